@@ -1,0 +1,196 @@
+// firmware upgrade | go | verify: the pedal's firmware through its bootloader.
+#include "cli/CliCommandTable.h"
+
+#include "algorithms/FirmwareImage.h"
+#include "pedal/FirmwareUpgrade.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace Cli {
+int checkFirmwareFile(Invocation &i)
+{
+    const Options &o = i.options;
+    if (o.file.isEmpty())
+        return Pass;
+    // The image is read and checked before anything is opened.
+    QString problem;
+    if (FirmwareImage::readFile(o.file, &i.firmwareImage, &problem)) {
+        QByteArray checked = i.firmwareImage;
+        problem = FirmwareImage::check(&checked);
+    }
+    if (!problem.isEmpty()) {
+        i.err << QFileInfo(o.file).fileName() << " cannot be written: " << problem << ". Nothing was sent.\n";
+        return Failed;
+    }
+    return Pass;
+}
+
+// Finds the pedal in its bootloader or running its firmware. It ends with what the upgrade
+// told: where it stopped and the way back.
+int runFirmware(Invocation &i)
+{
+    Session &s = *i.session;
+    const Options &o = i.options;
+    const QByteArray &fileImage = i.firmwareImage;
+    QTextStream &out = i.out;
+    const QString action = o.command.value(1);
+    Communication &comm = s.core.comm;
+    FirmwareUpgrade &upgrade = s.service().firmware();
+    const auto finish = [&](int code) {
+        if (comm.linked)
+            s.service().unlink();
+        s.flush();
+        return code;
+    };
+    // When the upgrade told where it stopped and the way back, the link's own word on an unplug
+    // would only send the user the wrong way.
+    const auto oneStory = [&](bool done) {
+        QCoreApplication::processEvents(); // messages queued by a lost device
+        if (!upgrade.lastMessage().isEmpty())
+            s.prompts->messages.removeIf(
+                [](const QString &m) { return m.startsWith(QLatin1String("The pedal was disconnected.")); });
+        if (!done) // the pedal did not restart after all
+            s.prompts->messages.removeAll(CliPrompts::toolWords(QStringLiteral("Firmware Upgrade Complete, device will now restart")));
+    };
+    s.service().link(false);
+    s.prompts->messages.clear();
+    if (s.lost || !comm.linked) {
+        if (s.lost)
+            s.err << "Could not open " << comm.deviceSerialNumber << "\n";
+        else
+            s.err << CliPrompts::toolWords(comm.openFailureText()) << "\n";
+        return Failed;
+    }
+    // First look for the bootloader (a pedal plugged in with SHIFT held, or left there by an
+    // upgrade that stopped); a running firmware ignores the byte.
+    const Bootloader::Answer found = upgrade.findBootloader();
+    if (found == Bootloader::Answer::DeviceFailed || s.lost) {
+        s.err << "The pedal went away while its bootloader was looked for. Nothing was written to it.\n";
+        return finish(Failed);
+    }
+    if (found != Bootloader::Answer::Ack && found != Bootloader::Answer::NoAnswer) {
+        s.err << "The pedal does not answer as its bootloader should: " << upgrade.bootloader().lastProblem()
+              << ". Nothing was written to it. Switch the pedal off and on, holding SHIFT, and run the command again.\n";
+        return finish(Failed);
+    }
+    if (found == Bootloader::Answer::NoAnswer) {
+        // No bootloader: the pedal's firmware answers the device information request, or nothing does.
+        comm.legacyUpgradeMode = false;
+        s.service().requestDeviceInformation();
+        s.prompts->messages.clear(); // "A firmware upgrade is required" and the like
+        if (s.lost) {
+            s.err << "The pedal went away while it was asked for its firmware. Nothing was written to it.\n";
+            return finish(Failed);
+        }
+        if (!s.service().state().reported) {
+            s.err << "The pedal answers nothing: neither its bootloader (0x7F, twice) nor its firmware (the device "
+                     "information request). Check that it is powered and connected.\n";
+            return finish(Failed);
+        }
+        const int running = s.service().state().reported->firmware;
+        if (action != QLatin1String("upgrade")) {
+            s.err << "The pedal is not in its bootloader: it runs its firmware (firmware " << running << ").\n";
+            return finish(Failed);
+        }
+        if (running < 9) {
+            s.err << QStringLiteral("The pedal runs firmware %1, which cannot enter its bootloader on request. Unplug "
+                                    "it, connect it again while holding SHIFT, and run the command again.\n")
+                         .arg(running);
+            return finish(Failed);
+        }
+        s.err << "The pedal runs firmware " << running << ". Hold the pedal's SHIFT button";
+        if (isatty(STDIN_FILENO)) {
+            s.err << " and press Enter." << Qt::flush;
+            QTextStream(stdin).readLine();
+        } else {
+            s.err << "; it enters its bootloader now.\n";
+        }
+        s.err.flush();
+        upgrade.chooseUpgradeMode();
+        s.flush();
+        if (!comm.bootloaderLinked)
+            return finish(Failed);
+    } else {
+        out << "The pedal is in its bootloader.\n";
+    }
+
+    if (action == QLatin1String("go")) {
+        const auto r = upgrade.restartDevice();
+        oneStory(r == FirmwareUpgrade::Outcome::Done);
+        s.flush();
+        if (r == FirmwareUpgrade::Outcome::Done && s.service().state().reported)
+            out << "The pedal runs firmware " << s.service().state().reported->firmware << ".\n";
+        return finish(r == FirmwareUpgrade::Outcome::Done ? Ok : Failed);
+    }
+    QByteArray image;
+    QString what;
+    const int number = o.firmware < 0 ? 15 : o.firmware; // a file comes with its number
+    if (!o.file.isEmpty()) {
+        image = fileImage; // read and checked before the port was opened
+        what = QFileInfo(o.file).fileName();
+    } else {
+        what = QStringLiteral("Firmware_%1").arg(number);
+        QString error;
+        FirmwareImage::loadCarried(what, &image, &error);
+    }
+    if (action == QLatin1String("verify")) {
+        const auto r = upgrade.verifyImage(image, number);
+        oneStory(r == FirmwareUpgrade::Outcome::Done);
+        s.flush();
+        if (r == FirmwareUpgrade::Outcome::Done)
+            out << "The pedal's flash holds " << what << ".\n";
+        return finish(r == FirmwareUpgrade::Outcome::Done ? Ok : Failed);
+    }
+
+    upgrade.verifyAfterWriting = !o.noVerify;
+    const bool terminal = isatty(STDOUT_FILENO);
+    int shownTenth = -1;
+    QElapsedTimer timer;
+    timer.start();
+    QObject::connect(&upgrade, &FirmwareUpgrade::progress, &upgrade,
+                     [&](int block, int blocks, qint64 bytes, qint64 total, qint64 msLeft) {
+                         const double rate = timer.elapsed() > 0 ? bytes * 1000.0 / timer.elapsed() : 0;
+                         const QString line =
+                             QStringLiteral("block %1/%2, %3 of %4 bytes, %5 KB/s, %6 s left")
+                                 .arg(block)
+                                 .arg(blocks)
+                                 .arg(bytes)
+                                 .arg(total)
+                                 .arg(rate / 1024, 0, 'f', 1)
+                                 .arg(msLeft < 0 ? QStringLiteral("?") : QString::number((msLeft + 999) / 1000));
+                         if (terminal) {
+                             out << "\r" << line << "   " << Qt::flush;
+                         } else if (blocks > 0 && block * 10 / blocks != shownTenth) {
+                             shownTenth = block * 10 / blocks;
+                             out << line << "\n" << Qt::flush;
+                         }
+                     });
+    const qsizetype asked = s.prompts->questions.size();
+    const auto r = upgrade.upgradeImage(image, number, what);
+    if (terminal)
+        out << "\n";
+    // The downgrade question, answered by --yes, is said with its answer.
+    for (const QString &q : s.prompts->questions.mid(asked))
+        s.err << q << " Yes (--yes).\n";
+    if (upgrade.downgradedFrom() >= 0) {
+        // The older firmware runs as asked: the editor's call for an upgrade is no news here.
+        s.prompts->messages.removeIf([](const QString &m) {
+            return m.startsWith(QLatin1String("A firmware upgrade is required")) ||
+                   m.startsWith(QLatin1String("If current firmware is below 9"));
+        });
+    }
+    oneStory(r == FirmwareUpgrade::Outcome::Done);
+    s.flush();
+    const auto &reported = s.service().state().reported;
+    if (r == FirmwareUpgrade::Outcome::Done && upgrade.verifyAfterWriting)
+        out << "Read back: the flash holds " << what << " and the firmware number record " << number << ".\n";
+    if (r == FirmwareUpgrade::Outcome::Done && reported)
+        out << "The pedal runs firmware " << reported->firmware << ".\n";
+    else if (reported && comm.linked && !comm.bootloaderLinked)
+        s.err << "The pedal reports firmware " << reported->firmware << ", not " << number << ".\n";
+    return finish(r == FirmwareUpgrade::Outcome::Done ? Ok : Failed);
+}
+} // namespace Cli
