@@ -1,5 +1,7 @@
 #include "pedal/BackupRestore.h"
 
+#include "pedal/CommandRun.h"
+
 #include "device/Communication.h"
 #include "device/HexCodec.h"
 #include "device/PedalMessages.h"
@@ -26,8 +28,8 @@ bool identifiesAPedal(const QString &serial)
 bool isAssignable(int parameter) { return ParameterCatalogue::all()[size_t(parameter)].record == RecordKind::Assignable; }
 } // namespace
 
-BackupRestore::BackupRestore(PedalService &service, DiagnosticLog &log, Prompts &prompts, Communication &comm)
-    : m_service(service), m_log(log), m_prompts(prompts), m_comm(comm)
+BackupRestore::BackupRestore(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Communication &comm)
+    : m_service(service), m_runner(runner), m_log(log), m_prompts(prompts), m_comm(comm)
 {
 }
 
@@ -190,152 +192,154 @@ BackupRestore::Outcome BackupRestore::finish(Outcome o)
 
 Task<BackupRestore::Outcome> BackupRestore::restore(QString givenPath)
 {
-    Outcome o;
-    QString path = givenPath;
-    if (path.isEmpty())
-        path = co_await m_prompts.askFileToOpen(QStringLiteral("Restore Backup"),
-                                                QStringLiteral("Backups (*snapshot.json);;All files (*)"),
-                                                m_service.backupFolder());
-    if (path.isEmpty()) {
-        o.result = Result::Cancelled;
-        co_return finish(o);
-    }
-    BackupSnapshot backup;
-    QString error;
-    if (!BackupSnapshot::load(path, &backup, &error, &o.backup)) {
-        o.problem = error;
-        m_log.writeLogLine(QStringLiteral("restore backup refused: ") + error);
-        co_await m_prompts.tell(QStringLiteral("Restore Backup: %1. Nothing was sent.").arg(error));
-        o.result = Result::Failed;
-        co_return finish(o);
-    }
-    const QString name = QFileInfo(o.backup).fileName();
-    const QString what = QStringLiteral("Restore Backup");
-    // What the pedal holds now is read first: the restore sends only what differs.
-    if (!m_service.allowed(PedalService::Command::PresetLoad, what, true)) {
-        o.problem = m_service.refusalText(m_service.refusal(PedalService::Command::PresetLoad, true));
-        o.result = Result::Refused;
-        co_return finish(o);
-    }
-    co_await m_service.requestDeviceInformation();
-    const std::optional<PedalSettings> before = knownSettings();
-    if (!m_service.allowed(PedalService::Command::PresetLoad, what) || !before) {
-        o.problem = m_service.refusalText(m_service.refusal(PedalService::Command::PresetLoad));
-        if (o.problem.isEmpty())
-            o.problem = QStringLiteral("the pedal's settings are not known");
-        o.result = Result::Refused;
-        co_return finish(o);
-    }
-    if (identifiesAPedal(backup.serialNumber) && identifiesAPedal(m_comm.deviceSerialNumber()) &&
-        backup.serialNumber != m_comm.deviceSerialNumber()) {
-        const QString otherPedal = QStringLiteral("%1 was saved from the pedal %2; the linked pedal is %3. Restore its "
-                                                  "settings onto this pedal?")
-                                       .arg(name, backup.serialNumber, m_comm.deviceSerialNumber());
-        const bool ontoThisPedal = co_await m_prompts.ask(otherPedal);
-        if (!ontoThisPedal) {
+    return run<Outcome>(m_runner, CommandId::RestoreBackup, [this, givenPath]() mutable -> Task<Outcome> {
+        Outcome o;
+        QString path = givenPath;
+        if (path.isEmpty())
+            path = co_await m_prompts.askFileToOpen(QStringLiteral("Restore Backup"),
+                                                    QStringLiteral("Backups (*snapshot.json);;All files (*)"),
+                                                    m_service.backupFolder());
+        if (path.isEmpty()) {
             o.result = Result::Cancelled;
             co_return finish(o);
         }
-    }
-    const QList<PedalSettings::Difference> differences = PedalSettings::differences(*before, backup.settings);
-    for (const PedalSettings::Difference &d : differences)
-        o.changes << PedalSettings::describe(d);
-    o.notRestored = beyondReach(backup);
-    const QString notRestored = QStringLiteral("not restored, since no message of the editor sends it: %1")
-                                    .arg(o.notRestored.join(QStringLiteral(", ")));
-    if (differences.isEmpty() && !o.notRestored.isEmpty()) {
-        o.problem = notRestored;
+        BackupSnapshot backup;
+        QString error;
+        if (!BackupSnapshot::load(path, &backup, &error, &o.backup)) {
+            o.problem = error;
+            m_log.writeLogLine(QStringLiteral("restore backup refused: ") + error);
+            co_await m_prompts.tell(QStringLiteral("Restore Backup: %1. Nothing was sent.").arg(error));
+            o.result = Result::Failed;
+            co_return finish(o);
+        }
+        const QString name = QFileInfo(o.backup).fileName();
+        const QString what = QStringLiteral("Restore Backup");
+        // What the pedal holds now is read first: the restore sends only what differs.
+        if (!m_service.allowed(PedalService::Command::PresetLoad, what, true)) {
+            o.problem = m_service.refusalText(m_service.refusal(PedalService::Command::PresetLoad, true));
+            o.result = Result::Refused;
+            co_return finish(o);
+        }
+        co_await m_service.requestDeviceInformation();
+        const std::optional<PedalSettings> before = knownSettings();
+        if (!m_service.allowed(PedalService::Command::PresetLoad, what) || !before) {
+            o.problem = m_service.refusalText(m_service.refusal(PedalService::Command::PresetLoad));
+            if (o.problem.isEmpty())
+                o.problem = QStringLiteral("the pedal's settings are not known");
+            o.result = Result::Refused;
+            co_return finish(o);
+        }
+        if (identifiesAPedal(backup.serialNumber) && identifiesAPedal(m_comm.deviceSerialNumber()) &&
+            backup.serialNumber != m_comm.deviceSerialNumber()) {
+            const QString otherPedal = QStringLiteral("%1 was saved from the pedal %2; the linked pedal is %3. Restore its "
+                                                      "settings onto this pedal?")
+                                           .arg(name, backup.serialNumber, m_comm.deviceSerialNumber());
+            const bool ontoThisPedal = co_await m_prompts.ask(otherPedal);
+            if (!ontoThisPedal) {
+                o.result = Result::Cancelled;
+                co_return finish(o);
+            }
+        }
+        const QList<PedalSettings::Difference> differences = PedalSettings::differences(*before, backup.settings);
+        for (const PedalSettings::Difference &d : differences)
+            o.changes << PedalSettings::describe(d);
+        o.notRestored = beyondReach(backup);
+        const QString notRestored = QStringLiteral("not restored, since no message of the editor sends it: %1")
+                                        .arg(o.notRestored.join(QStringLiteral(", ")));
+        if (differences.isEmpty() && !o.notRestored.isEmpty()) {
+            o.problem = notRestored;
+            m_log.writeLogLine(QStringLiteral("restore backup failed: ") + o.problem);
+            co_await m_prompts.tell(QStringLiteral("The pedal holds every setting of %1 that the editor can send; %2.").arg(name, notRestored));
+            o.result = Result::Failed;
+            co_return finish(o);
+        }
+        if (differences.isEmpty()) {
+            m_log.writeLogLine(QStringLiteral("restore backup: the pedal already holds every setting of ") + o.backup);
+            co_await m_prompts.tell(QStringLiteral("The pedal already holds every setting of %1.").arg(name));
+            o.result = Result::Done;
+            co_return finish(o);
+        }
+        QString question = QStringLiteral("%1 (saved %2) differs from the pedal in %3 %4:\r\n")
+                               .arg(name, backup.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                               .arg(differences.size())
+                               .arg(differences.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings")) +
+                           o.changes.join(QStringLiteral("\r\n"));
+        if (backup.settingsMemory)
+            question += QStringLiteral("\r\n\r\nThe backup also keeps the settings memory as it was before %1; no message "
+                                       "writes it back, so it is not restored.")
+                            .arg(backup.occasion.isEmpty() ? QStringLiteral("the erase") : backup.occasion);
+        if (!o.notRestored.isEmpty())
+            question += QStringLiteral("\r\n\r\nNot restored, since no message of the editor sends them: %1.")
+                            .arg(o.notRestored.join(QStringLiteral(", ")));
+        question += QStringLiteral("\r\n\r\nSend these settings to the pedal?");
+        const bool confirmed = co_await m_prompts.ask(question);
+        if (!confirmed) {
+            o.result = Result::Cancelled;
+            co_return finish(o);
+        }
+
+        m_log.writeLogLine(Banner.arg(QStringLiteral("RESTORE BACKUP")));
+        m_log.writeLogLine(QStringLiteral("restore backup: ") + QDir::toNativeSeparators(o.backup));
+        for (const QString &change : o.changes)
+            m_log.writeLogLine(QStringLiteral("restore: ") + change);
+        const PedalSettings after = backup.settings;
+        co_await m_service.replaySteps([&]() -> Task<> { co_await send(*before, after); });
+        // One step of the history: undo sends the settings the pedal held before.
+        m_service.pushSetting(
+            QStringLiteral("Restore Backup"),
+            [this, b = *before, a = after] { m_service.replaySteps([this, a, b]() -> Task<> { co_await send(a, b); }).detach(); },
+            [this, b = *before, a = after] { m_service.replaySteps([this, a, b]() -> Task<> { co_await send(b, a); }).detach(); });
+        bool assignableChanged = false;
+        for (const PedalSettings::Difference &d : differences)
+            assignableChanged = assignableChanged || (d.parameter >= 0 && isAssignable(d.parameter));
+        if (assignableChanged)
+            co_await m_service.sendStoreSettings(); // the pedal keeps assignable values only after Save Parameters
+
+        // Then the pedal is asked again, and what it reports is compared with the backup.
+        co_await m_service.requestDeviceInformation();
+        const std::optional<PedalSettings> now = m_service.m_state.reported ? knownSettings() : std::nullopt;
+        for (const PedalSettings::Difference &d : differences) {
+            if (!d.reportedBack)
+                o.notChecked << d.name;
+        }
+        if (!now) {
+            o.problem = QStringLiteral("the pedal did not answer completely after the restore, so whether it took the "
+                                       "settings is not known");
+        } else {
+            for (const PedalSettings::Difference &d : PedalSettings::differences(*now, after)) {
+                if (d.reportedBack)
+                    o.mismatches << QStringLiteral("%1: the pedal reports %2, the backup holds %3").arg(d.name, d.from, d.to);
+            }
+            o.notRestored = beyondReach(backup); // what the pedal holds now
+        }
+        for (const QString &m : o.mismatches)
+            m_log.writeLogLine(QStringLiteral("restore: not taken: ") + m);
+        const QString notChecked =
+            o.notChecked.isEmpty()
+                ? QString()
+                : QStringLiteral(" Sent but not checked, since the pedal never reports them: %1.").arg(o.notChecked.join(QStringLiteral(", ")));
+        if (now && o.mismatches.isEmpty() && o.notRestored.isEmpty()) {
+            m_log.writeLogLine(QStringLiteral("restore backup: done, %1 settings checked").arg(differences.size() - o.notChecked.size()));
+            co_await m_prompts.tell(QStringLiteral("%1 restored: the pedal reports every setting the backup holds.%2")
+                                  .arg(name, notChecked));
+            o.result = Result::Done;
+            co_return finish(o);
+        }
+        if (o.problem.isEmpty()) {
+            QStringList problems;
+            if (!o.mismatches.isEmpty())
+                problems << QStringLiteral("the pedal reports %1 %2 differently: %3")
+                                .arg(o.mismatches.size())
+                                .arg(o.mismatches.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings"))
+                                .arg(o.mismatches.join(QStringLiteral("; ")));
+            if (!o.notRestored.isEmpty())
+                problems << QStringLiteral("not restored, since no message of the editor sends it: %1")
+                                .arg(o.notRestored.join(QStringLiteral(", ")));
+            o.problem = problems.join(QStringLiteral("; "));
+        }
         m_log.writeLogLine(QStringLiteral("restore backup failed: ") + o.problem);
-        co_await m_prompts.tell(QStringLiteral("The pedal holds every setting of %1 that the editor can send; %2.").arg(name, notRestored));
+        co_await m_prompts.tell(QStringLiteral("%1 was sent, but %2.%3").arg(name, o.problem, notChecked));
         o.result = Result::Failed;
         co_return finish(o);
-    }
-    if (differences.isEmpty()) {
-        m_log.writeLogLine(QStringLiteral("restore backup: the pedal already holds every setting of ") + o.backup);
-        co_await m_prompts.tell(QStringLiteral("The pedal already holds every setting of %1.").arg(name));
-        o.result = Result::Done;
-        co_return finish(o);
-    }
-    QString question = QStringLiteral("%1 (saved %2) differs from the pedal in %3 %4:\r\n")
-                           .arg(name, backup.saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                           .arg(differences.size())
-                           .arg(differences.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings")) +
-                       o.changes.join(QStringLiteral("\r\n"));
-    if (backup.settingsMemory)
-        question += QStringLiteral("\r\n\r\nThe backup also keeps the settings memory as it was before %1; no message "
-                                   "writes it back, so it is not restored.")
-                        .arg(backup.occasion.isEmpty() ? QStringLiteral("the erase") : backup.occasion);
-    if (!o.notRestored.isEmpty())
-        question += QStringLiteral("\r\n\r\nNot restored, since no message of the editor sends them: %1.")
-                        .arg(o.notRestored.join(QStringLiteral(", ")));
-    question += QStringLiteral("\r\n\r\nSend these settings to the pedal?");
-    const bool confirmed = co_await m_prompts.ask(question);
-    if (!confirmed) {
-        o.result = Result::Cancelled;
-        co_return finish(o);
-    }
-
-    m_log.writeLogLine(Banner.arg(QStringLiteral("RESTORE BACKUP")));
-    m_log.writeLogLine(QStringLiteral("restore backup: ") + QDir::toNativeSeparators(o.backup));
-    for (const QString &change : o.changes)
-        m_log.writeLogLine(QStringLiteral("restore: ") + change);
-    const PedalSettings after = backup.settings;
-    co_await m_service.replaySteps([&]() -> Task<> { co_await send(*before, after); });
-    // One step of the history: undo sends the settings the pedal held before.
-    m_service.pushSetting(
-        QStringLiteral("Restore Backup"),
-        [this, b = *before, a = after] { m_service.replaySteps([this, a, b]() -> Task<> { co_await send(a, b); }).detach(); },
-        [this, b = *before, a = after] { m_service.replaySteps([this, a, b]() -> Task<> { co_await send(b, a); }).detach(); });
-    bool assignableChanged = false;
-    for (const PedalSettings::Difference &d : differences)
-        assignableChanged = assignableChanged || (d.parameter >= 0 && isAssignable(d.parameter));
-    if (assignableChanged)
-        co_await m_service.sendStoreSettings(); // the pedal keeps assignable values only after Save Parameters
-
-    // Then the pedal is asked again, and what it reports is compared with the backup.
-    co_await m_service.requestDeviceInformation();
-    const std::optional<PedalSettings> now = m_service.m_state.reported ? knownSettings() : std::nullopt;
-    for (const PedalSettings::Difference &d : differences) {
-        if (!d.reportedBack)
-            o.notChecked << d.name;
-    }
-    if (!now) {
-        o.problem = QStringLiteral("the pedal did not answer completely after the restore, so whether it took the "
-                                   "settings is not known");
-    } else {
-        for (const PedalSettings::Difference &d : PedalSettings::differences(*now, after)) {
-            if (d.reportedBack)
-                o.mismatches << QStringLiteral("%1: the pedal reports %2, the backup holds %3").arg(d.name, d.from, d.to);
-        }
-        o.notRestored = beyondReach(backup); // what the pedal holds now
-    }
-    for (const QString &m : o.mismatches)
-        m_log.writeLogLine(QStringLiteral("restore: not taken: ") + m);
-    const QString notChecked =
-        o.notChecked.isEmpty()
-            ? QString()
-            : QStringLiteral(" Sent but not checked, since the pedal never reports them: %1.").arg(o.notChecked.join(QStringLiteral(", ")));
-    if (now && o.mismatches.isEmpty() && o.notRestored.isEmpty()) {
-        m_log.writeLogLine(QStringLiteral("restore backup: done, %1 settings checked").arg(differences.size() - o.notChecked.size()));
-        co_await m_prompts.tell(QStringLiteral("%1 restored: the pedal reports every setting the backup holds.%2")
-                              .arg(name, notChecked));
-        o.result = Result::Done;
-        co_return finish(o);
-    }
-    if (o.problem.isEmpty()) {
-        QStringList problems;
-        if (!o.mismatches.isEmpty())
-            problems << QStringLiteral("the pedal reports %1 %2 differently: %3")
-                            .arg(o.mismatches.size())
-                            .arg(o.mismatches.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings"))
-                            .arg(o.mismatches.join(QStringLiteral("; ")));
-        if (!o.notRestored.isEmpty())
-            problems << QStringLiteral("not restored, since no message of the editor sends it: %1")
-                            .arg(o.notRestored.join(QStringLiteral(", ")));
-        o.problem = problems.join(QStringLiteral("; "));
-    }
-    m_log.writeLogLine(QStringLiteral("restore backup failed: ") + o.problem);
-    co_await m_prompts.tell(QStringLiteral("%1 was sent, but %2.%3").arg(name, o.problem, notChecked));
-    o.result = Result::Failed;
-    co_return finish(o);
+    });
 }

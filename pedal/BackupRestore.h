@@ -6,6 +6,7 @@
 // Done only when the pedal reports back everything the backup holds that it reports at all.
 
 #include "pedal/BackupSnapshot.h"
+#include "pedal/CommandOutcome.h"
 #include "pedal/PedalSettings.h"
 
 #include <QString>
@@ -17,12 +18,13 @@
 class Clock;
 class Communication;
 class DiagnosticLog;
+class CommandRunner;
 class PedalService;
 class Prompts;
 
 class BackupRestore {
 public:
-    BackupRestore(PedalService &service, DiagnosticLog &log, Prompts &prompts, Communication &comm);
+    BackupRestore(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Communication &comm);
 
     // The settings the pedal holds as far as the editor knows: its last complete answer, with
     // what the editor has sent since. Empty while no complete answer is known.
@@ -31,7 +33,7 @@ public:
     std::optional<BackupSnapshot> snapshot(const QString &occasion,
                                            const std::optional<BackupSnapshot::Memory> &memory = std::nullopt) const;
 
-    enum class Result { Done, Refused, Cancelled, Failed };
+    using Result = CommandOutcome::Kind;
     struct Outcome {
         Result result = Result::Failed;
         QString backup;          // the snapshot file read
@@ -56,8 +58,13 @@ private:
     void sendWord(int parameter, quint32 word);
 
     PedalService &m_service;
+    CommandRunner &m_runner;
     DiagnosticLog &m_log;
     Prompts &m_prompts;
     Communication &m_comm;
     Outcome m_last;
 };
+
+// A restore's outcome as a command's (pedal/CommandRun.h).
+inline CommandOutcome::Kind kindOf(const BackupRestore::Outcome &o, CommandOutcome::Failure *) { return o.result; }
+inline void stoppedAs(BackupRestore::Outcome *o) { o->result = CommandOutcome::Kind::Failed; }

@@ -1,5 +1,7 @@
 #include "pedal/FirmwareUpgrade.h"
 
+#include "pedal/CommandRun.h"
+
 #include "device/PedalMessages.h"
 #include "algorithms/FirmwareImage.h"
 #include "algorithms/StandInImages.h"
@@ -48,9 +50,9 @@ QString heldBefore(int block, int blocks)
 }
 } // namespace
 
-FirmwareUpgrade::FirmwareUpgrade(PedalService &service, DiagnosticLog &log, Prompts &prompts, Clock &clock,
+FirmwareUpgrade::FirmwareUpgrade(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Clock &clock,
                                  D2XXUnit &d2xx, Communication &comm, QObject *parent)
-    : QObject(parent), m_service(service), m_log(log), m_prompts(prompts), m_clock(clock), m_d2xx(d2xx), m_comm(comm),
+    : QObject(parent), m_service(service), m_runner(runner), m_log(log), m_prompts(prompts), m_clock(clock), m_d2xx(d2xx), m_comm(comm),
       m_boot(log, d2xx, comm)
 {
     m_imageName = imageNames().last();
@@ -101,61 +103,63 @@ void FirmwareUpgrade::enterBootloaderReady()
 
 Task<> FirmwareUpgrade::chooseUpgradeMode()
 {
-    if (m_running) {
-        m_service.refuse(QStringLiteral("upgrade mode"), {Refusal::Reason::UpgradeUnderWay});
-        emit upgradeModeChanged(true);
-        co_return;
-    }
-    if (upgradeModeOn()) {
+    return run<void>(m_runner, CommandId::UpgradeMode, [this]() -> Task<> {
+        if (m_running) {
+            m_service.refuse(QStringLiteral("upgrade mode"), {Refusal::Reason::UpgradeUnderWay});
+            emit upgradeModeChanged(true);
+            co_return;
+        }
+        if (upgradeModeOn()) {
+            setUpgradeMode(false);
+            co_return;
+        }
+        setUpgradeMode(true);
+        if (!m_comm.linked() || m_comm.bootloaderLinked() || m_comm.linkState().firmware() < 9) {
+            m_comm.setLegacyUpgradeMode(true);
+            co_return;
+        }
+        const Refusal busy = m_service.refusal(PedalService::Command::Request, true);
+        if (busy) {
+            m_service.refuse(QStringLiteral("upgrade mode"), busy);
+            setUpgradeMode(false);
+            co_return;
+        }
+        // What the pedal holds is saved while its firmware can still tell it.
+        const bool backedUp = co_await m_service.backUpBefore(QStringLiteral("the firmware upgrade"));
+        if (!backedUp) {
+            setUpgradeMode(false);
+            co_return;
+        }
+        m_comm.sendMessage(PedalMessages::bypass(true));
+        const bool holding = co_await m_prompts.askFixed(Prompts::Fixed::HoldShift);
+        if (!holding) {
+            setUpgradeMode(false);
+            co_return;
+        }
+        m_comm.sendMessage(PedalMessages::enterBootloader());
+        co_await m_clock.pause(settleAfterEnterMs);
+        m_comm.stopPoll();
+        m_comm.upgradeStarted();
+        QString text;
+        const Bootloader::Answer a = co_await m_boot.synchronise(&text);
+        m_log.addConsoleLine(QStringLiteral("received Byte from bootloader: ") + text);
+        if (a == Bootloader::Answer::Ack) {
+            co_await m_prompts.tellFixed(Prompts::Fixed::ReleaseShift);
+            enterBootloaderReady();
+            co_return;
+        }
+        // No acknowledge: the pedal may still run its firmware (silence), or wait in a bootloader
+        // that refuses (NACK); the line goes back to its normal settings and the background poll
+        // runs again. The bootloader's last answer tells a view which.
+        co_await m_clock.activity(0); // an unplug is reported by the backend as an event
+        m_comm.upgradeEnded();
+        m_lastMessage = m_prompts.words(Prompts::Fixed::BootloaderConnectionFailed);
+        co_await m_prompts.tellFixed(Prompts::Fixed::BootloaderConnectionFailed);
         setUpgradeMode(false);
-        co_return;
-    }
-    setUpgradeMode(true);
-    if (!m_comm.linked() || m_comm.bootloaderLinked() || m_comm.linkState().firmware() < 9) {
-        m_comm.setLegacyUpgradeMode(true);
-        co_return;
-    }
-    const Refusal busy = m_service.refusal(PedalService::Command::Request, true);
-    if (busy) {
-        m_service.refuse(QStringLiteral("upgrade mode"), busy);
-        setUpgradeMode(false);
-        co_return;
-    }
-    // What the pedal holds is saved while its firmware can still tell it.
-    const bool backedUp = co_await m_service.backUpBefore(QStringLiteral("the firmware upgrade"));
-    if (!backedUp) {
-        setUpgradeMode(false);
-        co_return;
-    }
-    m_comm.sendMessage(PedalMessages::bypass(true));
-    const bool holding = co_await m_prompts.askFixed(Prompts::Fixed::HoldShift);
-    if (!holding) {
-        setUpgradeMode(false);
-        co_return;
-    }
-    m_comm.sendMessage(PedalMessages::enterBootloader());
-    co_await m_clock.pause(settleAfterEnterMs);
-    m_comm.stopPoll();
-    m_comm.upgradeStarted();
-    QString text;
-    const Bootloader::Answer a = co_await m_boot.synchronise(&text);
-    m_log.addConsoleLine(QStringLiteral("received Byte from bootloader: ") + text);
-    if (a == Bootloader::Answer::Ack) {
-        co_await m_prompts.tellFixed(Prompts::Fixed::ReleaseShift);
-        enterBootloaderReady();
-        co_return;
-    }
-    // No acknowledge: the pedal may still run its firmware (silence), or wait in a bootloader
-    // that refuses (NACK); the line goes back to its normal settings and the background poll
-    // runs again. The bootloader's last answer tells a view which.
-    co_await m_clock.activity(0); // an unplug is reported by the backend as an event
-    m_comm.upgradeEnded();
-    m_lastMessage = m_prompts.words(Prompts::Fixed::BootloaderConnectionFailed);
-    co_await m_prompts.tellFixed(Prompts::Fixed::BootloaderConnectionFailed);
-    setUpgradeMode(false);
-    restoreNormalLine();
-    if (m_comm.linked())
-        m_comm.startPoll();
+        restoreNormalLine();
+        if (m_comm.linked())
+            m_comm.startPoll();
+    });
 }
 
 Task<Bootloader::Answer> FirmwareUpgrade::findBootloader()
@@ -206,50 +210,54 @@ Refusal FirmwareUpgrade::refusalToStart() const
 
 Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::upgrade()
 {
-    const Refusal reason = refusalToStart();
-    if (reason) {
-        m_service.refuse(QStringLiteral("upgrade firmware"), reason);
-        co_return Outcome::Refused;
-    }
-    QByteArray image;
-    QString error;
-    if (!FirmwareImage::loadCarried(m_imageName, &image, &error)) {
-        m_log.writeLogLine(QStringLiteral("firmware image not loaded: ") + error);
-        co_await tell(QStringLiteral("Error loading resource: ") + error);
-        co_return Outcome::Failed;
-    }
-    co_return co_await upgradeImage(image, m_number, m_imageName);
+    return run<Outcome>(m_runner, CommandId::FirmwareUpgrade, [this]() -> Task<Outcome> {
+        const Refusal reason = refusalToStart();
+        if (reason) {
+            m_service.refuse(QStringLiteral("upgrade firmware"), reason);
+            co_return Outcome::Refused;
+        }
+        QByteArray image;
+        QString error;
+        if (!FirmwareImage::loadCarried(m_imageName, &image, &error)) {
+            m_log.writeLogLine(QStringLiteral("firmware image not loaded: ") + error);
+            co_await tell(QStringLiteral("Error loading resource: ") + error);
+            co_return Outcome::Failed;
+        }
+        co_return co_await upgradeImage(image, m_number, m_imageName);
+    });
 }
 
 Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::upgradeFromFile(QString givenPath)
 {
-    const Refusal reason = refusalToStart();
-    if (reason) {
-        m_service.refuse(QStringLiteral("upgrade firmware from a file"), reason);
-        co_return Outcome::Refused;
-    }
-    QString path = givenPath;
-    if (path.isEmpty())
-        path = co_await m_prompts.askFileToOpen(QStringLiteral("Firmware image"),
-                                                QStringLiteral("Firmware images (*.bin);;All files (*)"), QString());
-    if (path.isEmpty())
-        co_return Outcome::Cancelled;
-    m_log.addConsoleLine(QStringLiteral("Opening: ") + path);
-    const QString name = QFileInfo(path).fileName();
-    QByteArray image;
-    QString why;
-    if (!FirmwareImage::readFile(path, &image, &why)) {
-        co_await tell(QStringLiteral("%1 cannot be written: %2. Nothing in the pedal was changed.").arg(name, why));
-        co_return Outcome::Failed;
-    }
-    m_log.writeLogLine(QStringLiteral("num of bytes read: %1").arg(image.size()));
-    const bool write = co_await m_prompts.ask(QStringLiteral("Write %1 (%2 bytes) into the pedal and record it as firmware %3?")
-                                .arg(name)
-                                .arg(image.size())
-                                .arg(m_number));
-    if (!write)
-        co_return Outcome::Cancelled;
-    co_return co_await upgradeImage(image, m_number, name);
+    return run<Outcome>(m_runner, CommandId::FirmwareUpgrade, [this, givenPath]() mutable -> Task<Outcome> {
+        const Refusal reason = refusalToStart();
+        if (reason) {
+            m_service.refuse(QStringLiteral("upgrade firmware from a file"), reason);
+            co_return Outcome::Refused;
+        }
+        QString path = givenPath;
+        if (path.isEmpty())
+            path = co_await m_prompts.askFileToOpen(QStringLiteral("Firmware image"),
+                                                    QStringLiteral("Firmware images (*.bin);;All files (*)"), QString());
+        if (path.isEmpty())
+            co_return Outcome::Cancelled;
+        m_log.addConsoleLine(QStringLiteral("Opening: ") + path);
+        const QString name = QFileInfo(path).fileName();
+        QByteArray image;
+        QString why;
+        if (!FirmwareImage::readFile(path, &image, &why)) {
+            co_await tell(QStringLiteral("%1 cannot be written: %2. Nothing in the pedal was changed.").arg(name, why));
+            co_return Outcome::Failed;
+        }
+        m_log.writeLogLine(QStringLiteral("num of bytes read: %1").arg(image.size()));
+        const bool write = co_await m_prompts.ask(QStringLiteral("Write %1 (%2 bytes) into the pedal and record it as firmware %3?")
+                                    .arg(name)
+                                    .arg(image.size())
+                                    .arg(m_number));
+        if (!write)
+            co_return Outcome::Cancelled;
+        co_return co_await upgradeImage(image, m_number, name);
+    });
 }
 
 Task<bool> FirmwareUpgrade::pedalGone()
@@ -438,56 +446,58 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::upgradeImage(QByteArray image, i
 
 Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::restartDevice(int expectNumber)
 {
-    if (m_running) {
-        m_service.refuse(QStringLiteral("restart"), {Refusal::Reason::UpgradeUnderWay});
-        co_return Outcome::Refused;
-    }
-    Outcome outcome = Outcome::Done;
-    if (m_comm.linked() && m_comm.bootloaderLinked()) {
-        const Bootloader::Answer a = co_await m_boot.go();
-        if (a != Bootloader::Answer::Ack) {
-            const bool gone = co_await pedalGone();
-            m_log.writeLogLine(QStringLiteral("Go not acknowledged: ") + m_boot.lastProblem());
-            const QString written =
-                m_writtenAndVerified ? QStringLiteral("The firmware was written and verified. ") : QString();
-            const QString notConfirmed =
-                QStringLiteral("The pedal did not confirm that it left its bootloader (%1). ").arg(m_boot.lastProblem());
-            if (gone)
-                co_await tell(written + notConfirmed +
-                     QStringLiteral("Connected again it starts the firmware in its flash; should it stay silent, connect "
-                                    "it again while holding SHIFT, ") +
-                     m_prompts.words(Prompts::NextStep::UpgradeFromBootloader));
-            else
-                co_await tell(written + notConfirmed +
-                     QStringLiteral("It may still be waiting there: %1, or switch it off and on.")
-                         .arg(m_prompts.words(Prompts::NextStep::GoAgain)));
+    return run<Outcome>(m_runner, CommandId::LeaveBootloader, [this, expectNumber]() mutable -> Task<Outcome> {
+        if (m_running) {
+            m_service.refuse(QStringLiteral("restart"), {Refusal::Reason::UpgradeUnderWay});
+            co_return Outcome::Refused;
+        }
+        Outcome outcome = Outcome::Done;
+        if (m_comm.linked() && m_comm.bootloaderLinked()) {
+            const Bootloader::Answer a = co_await m_boot.go();
+            if (a != Bootloader::Answer::Ack) {
+                const bool gone = co_await pedalGone();
+                m_log.writeLogLine(QStringLiteral("Go not acknowledged: ") + m_boot.lastProblem());
+                const QString written =
+                    m_writtenAndVerified ? QStringLiteral("The firmware was written and verified. ") : QString();
+                const QString notConfirmed =
+                    QStringLiteral("The pedal did not confirm that it left its bootloader (%1). ").arg(m_boot.lastProblem());
+                if (gone)
+                    co_await tell(written + notConfirmed +
+                         QStringLiteral("Connected again it starts the firmware in its flash; should it stay silent, connect "
+                                        "it again while holding SHIFT, ") +
+                         m_prompts.words(Prompts::NextStep::UpgradeFromBootloader));
+                else
+                    co_await tell(written + notConfirmed +
+                         QStringLiteral("It may still be waiting there: %1, or switch it off and on.")
+                             .arg(m_prompts.words(Prompts::NextStep::GoAgain)));
+                m_writtenAndVerified = false;
+                co_return Outcome::Failed;
+            }
             m_writtenAndVerified = false;
-            co_return Outcome::Failed;
+            m_d2xx.ReportDeviceErrors = true;
+            restoreNormalLine();
+            m_comm.upgradeEnded();
+            m_service.bootloaderLeft();
+            m_comm.setLegacyUpgradeMode(false);
+            const PedalService::Result r = co_await m_service.requestDeviceInformation();
+            if (m_comm.linked())
+                m_comm.startPoll();
+            if (r != PedalService::Result::Done && !m_service.state().reported) {
+                outcome = Outcome::Failed;
+            } else if (expectNumber >= 0 && m_service.state().reported &&
+                       m_service.state().reported->firmware != expectNumber) {
+                m_log.writeLogLine(QStringLiteral("after the upgrade the pedal reports firmware %1, not %2")
+                                       .arg(m_service.state().reported->firmware)
+                                       .arg(expectNumber));
+                outcome = Outcome::Failed;
+            }
         }
-        m_writtenAndVerified = false;
-        m_d2xx.ReportDeviceErrors = true;
-        restoreNormalLine();
-        m_comm.upgradeEnded();
-        m_service.bootloaderLeft();
-        m_comm.setLegacyUpgradeMode(false);
-        const PedalService::Result r = co_await m_service.requestDeviceInformation();
-        if (m_comm.linked())
-            m_comm.startPoll();
-        if (r != PedalService::Result::Done && !m_service.state().reported) {
-            outcome = Outcome::Failed;
-        } else if (expectNumber >= 0 && m_service.state().reported &&
-                   m_service.state().reported->firmware != expectNumber) {
-            m_log.writeLogLine(QStringLiteral("after the upgrade the pedal reports firmware %1, not %2")
-                                   .arg(m_service.state().reported->firmware)
-                                   .arg(expectNumber));
-            outcome = Outcome::Failed;
-        }
-    }
-    m_flashIncomplete = false;
-    m_unverified = false;
-    setUpgradeMode(false);
-    emit finished();
-    co_return outcome;
+        m_flashIncomplete = false;
+        m_unverified = false;
+        setUpgradeMode(false);
+        emit finished();
+        co_return outcome;
+    });
 }
 
 Task<bool> FirmwareUpgrade::closeWindow()

@@ -6,6 +6,7 @@
 // bootloader so it can be upgraded again.
 
 #include "device/Bootloader.h"
+#include "pedal/CommandOutcome.h"
 #include "pedal/Refusal.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@ class Clock;
 class Communication;
 class D2XXUnit;
 class DiagnosticLog;
+class CommandRunner;
 class PedalService;
 class Prompts;
 
@@ -30,7 +32,7 @@ public:
     // what was written.
     enum class Held { Incomplete, Unverified, Wrong };
 
-    FirmwareUpgrade(PedalService &service, DiagnosticLog &log, Prompts &prompts, Clock &clock, D2XXUnit &d2xx,
+    FirmwareUpgrade(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Clock &clock, D2XXUnit &d2xx,
                     Communication &comm, QObject *parent = nullptr);
 
     Bootloader &bootloader() { return m_boot; }
@@ -131,6 +133,7 @@ private:
     Refusal refusalToStart() const;
 
     PedalService &m_service;
+    CommandRunner &m_runner;
     DiagnosticLog &m_log;
     Prompts &m_prompts;
     Clock &m_clock;
@@ -146,3 +149,18 @@ private:
     int m_downgradedFrom = -1;
     QString m_lastMessage;
 };
+
+// An upgrade's outcome as a command's (pedal/CommandRun.h).
+inline CommandOutcome::Kind kindOf(FirmwareUpgrade::Outcome o, CommandOutcome::Failure *why)
+{
+    using K = CommandOutcome::Kind;
+    switch (o) {
+    case FirmwareUpgrade::Outcome::Done: return K::Done;
+    case FirmwareUpgrade::Outcome::Refused: return K::Refused;
+    case FirmwareUpgrade::Outcome::Cancelled: return K::Cancelled;
+    case FirmwareUpgrade::Outcome::Failed: return K::Failed;
+    case FirmwareUpgrade::Outcome::Unverified: *why = CommandOutcome::Failure::NotVerified; return K::Failed;
+    }
+    return K::Failed;
+}
+inline void stoppedAs(FirmwareUpgrade::Outcome *o) { *o = FirmwareUpgrade::Outcome::Failed; }

@@ -1,6 +1,8 @@
 // Backups and local presets.
 #include "pedal/PedalService.h"
 
+#include "pedal/CommandRun.h"
+
 #include "device/Communication.h"
 #include "device/HexCodec.h"
 #include "pedal/BackupRestore.h"
@@ -109,55 +111,59 @@ QString PedalService::presetFolder()
 
 Task<PedalService::Result> PedalService::savePreset(QString givenPath)
 {
-    const bool readBack =
-        co_await readValuesToSave(Command::PresetSave, QStringLiteral("Save Local Preset"), QStringLiteral("SAVE LOCAL PRESET"));
-    if (!readBack)
-        co_return Result::Refused;
-    const PresetFile::PresetValues values = parameterValues();
-    for (int i = 0; i < PresetFile::Values; ++i)
-        m_log.writeLogLine(PresetFile::logKeys()[i] + hexNumber(values[size_t(i)], 8));
-    QString path = givenPath;
-    if (path.isEmpty())
-        path = co_await m_prompts.askFileToSave(QStringLiteral("Save Preset File"), QStringLiteral("Preset files (*.txt)"),
-                                                presetFolder(), QStringLiteral("txt"));
-    if (path.isEmpty())
-        co_return Result::Cancelled;
-    path = PresetFile::withExtension(path);
-    QString error;
-    if (!PresetFile::write(path, values, &error)) {
-        co_await m_prompts.tell(QStringLiteral("Error saving file: ") + error);
-        co_return Result::Failed;
-    }
-    co_await m_prompts.tell(QStringLiteral("File saved successfully: ") + path);
-    co_return Result::Done;
+    return run<Result>(*m_runner, CommandId::SavePreset, [this, givenPath]() mutable -> Task<Result> {
+        const bool readBack =
+            co_await readValuesToSave(Command::PresetSave, QStringLiteral("Save Local Preset"), QStringLiteral("SAVE LOCAL PRESET"));
+        if (!readBack)
+            co_return Result::Refused;
+        const PresetFile::PresetValues values = parameterValues();
+        for (int i = 0; i < PresetFile::Values; ++i)
+            m_log.writeLogLine(PresetFile::logKeys()[i] + hexNumber(values[size_t(i)], 8));
+        QString path = givenPath;
+        if (path.isEmpty())
+            path = co_await m_prompts.askFileToSave(QStringLiteral("Save Preset File"), QStringLiteral("Preset files (*.txt)"),
+                                                    presetFolder(), QStringLiteral("txt"));
+        if (path.isEmpty())
+            co_return Result::Cancelled;
+        path = PresetFile::withExtension(path);
+        QString error;
+        if (!PresetFile::write(path, values, &error)) {
+            co_await m_prompts.tell(QStringLiteral("Error saving file: ") + error);
+            co_return Result::Failed;
+        }
+        co_await m_prompts.tell(QStringLiteral("File saved successfully: ") + path);
+        co_return Result::Done;
+    });
 }
 
 Task<PedalService::Result> PedalService::loadPreset(QString givenPath)
 {
-    if (!allowed(Command::PresetLoad, QStringLiteral("Load Local Preset")))
-        co_return Result::Refused;
-    QString path = givenPath;
-    if (path.isEmpty())
-        path = co_await m_prompts.askFileToOpen(QStringLiteral("Open Preset File"), QStringLiteral("Preset files (*.txt)"),
-                                                presetFolder());
-    PresetFile::PresetValues values{};
-    QString message;
-    const bool valid = !path.isEmpty() && PresetFile::load(path, &values, &message);
-    if (valid)
-        co_await m_prompts.tell(QStringLiteral("File loaded successfully: ") + path);
-    else if (!path.isEmpty())
-        co_await m_prompts.tell(message);
-    m_log.writeLogLine(Banner.arg(QStringLiteral("LOAD LOCAL PRESET")));
-    for (int i = 0; i < PresetFile::Values; ++i)
-        m_log.writeLogLine(PresetFile::logKeys()[i] + (valid ? hexNumber(values[size_t(i)], 8) : QString()));
-    if (!valid)
-        co_return path.isEmpty() ? Result::Cancelled : Result::Failed; // nothing changes, nothing is sent
-    const PresetFile::PresetValues before = parameterValues();
-    putParameterValues(values);
-    showParameterValues(true);
-    // One step for the whole preset: undo puts every value back as the load had found it.
-    const PresetFile::PresetValues after = parameterValues();
-    if (!m_applyingHistory && before != after && m_recorder)
-        m_recorder->presetEdit(before, after, QFileInfo(path).completeBaseName());
-    co_return Result::Done;
+    return run<Result>(*m_runner, CommandId::LoadPreset, [this, givenPath]() mutable -> Task<Result> {
+        if (!allowed(Command::PresetLoad, QStringLiteral("Load Local Preset")))
+            co_return Result::Refused;
+        QString path = givenPath;
+        if (path.isEmpty())
+            path = co_await m_prompts.askFileToOpen(QStringLiteral("Open Preset File"), QStringLiteral("Preset files (*.txt)"),
+                                                    presetFolder());
+        PresetFile::PresetValues values{};
+        QString message;
+        const bool valid = !path.isEmpty() && PresetFile::load(path, &values, &message);
+        if (valid)
+            co_await m_prompts.tell(QStringLiteral("File loaded successfully: ") + path);
+        else if (!path.isEmpty())
+            co_await m_prompts.tell(message);
+        m_log.writeLogLine(Banner.arg(QStringLiteral("LOAD LOCAL PRESET")));
+        for (int i = 0; i < PresetFile::Values; ++i)
+            m_log.writeLogLine(PresetFile::logKeys()[i] + (valid ? hexNumber(values[size_t(i)], 8) : QString()));
+        if (!valid)
+            co_return path.isEmpty() ? Result::Cancelled : Result::Failed; // nothing changes, nothing is sent
+        const PresetFile::PresetValues before = parameterValues();
+        putParameterValues(values);
+        showParameterValues(true);
+        // One step for the whole preset: undo puts every value back as the load had found it.
+        const PresetFile::PresetValues after = parameterValues();
+        if (!m_applyingHistory && before != after && m_recorder)
+            m_recorder->presetEdit(before, after, QFileInfo(path).completeBaseName());
+        co_return Result::Done;
+    });
 }

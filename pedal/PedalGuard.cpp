@@ -1,6 +1,8 @@
 // The pedal service's guard: what each command needs, and the refusal that names what is missing.
 #include "pedal/PedalService.h"
 
+#include "pedal/CommandRun.h"
+
 #include "device/Communication.h"
 #include "pedal/FirmwareUpgrade.h"
 #include "support/Clock.h"
@@ -53,6 +55,7 @@ QString PedalService::refusalText(const Refusal &refusal) const { return refusal
 
 void PedalService::refuse(const QString &what, const Refusal &refusal)
 {
+    m_runner->refused(refusal);
     const bool busy = refusal.reason == Refusal::Reason::Busy;
     const QString reason = refusalText(refusal);
     if (busy)

@@ -1,6 +1,8 @@
 // Live edits: the effect window's controls, the dial throttle, bypass, the lists and the history's replays.
 #include "pedal/PedalService.h"
 
+#include "pedal/CommandRun.h"
+
 #include "device/Communication.h"
 #include "device/HexCodec.h"
 #include "device/PedalMessages.h"
@@ -18,29 +20,31 @@ using namespace DialMath;
 
 PedalService::Result PedalService::useValue(int parameter, quint32 word)
 {
-    if (parameter < 0 || parameter >= ParameterCatalogue::Count)
-        return Result::Refused;
-    const std::optional<int> state = ParameterCatalogue::shownState(parameter, word);
-    if (!state)
-        return Result::Refused;
-    if (!sendsWordAsItIs(parameter)) {
-        // A switch or list item stands for its word exactly; a dial on the pedal's own scale
-        // (Low Pass, High Pass, Range) is sent as its step's word, the only kind it takes.
-        return ParameterCatalogue::all()[size_t(parameter)].control == ControlKind::Dial ? sendControl(parameter, *state)
-                                                                                          : setControl(parameter, *state);
-    }
-    // A dial's word is sent as it is: the nearest dial position may stand for a slightly
-    // different word.
-    const Refusal reason = refusal(Command::ParameterWrite);
-    if (reason) {
-        refuse(QStringLiteral("Use"), reason);
-        return Result::Refused;
-    }
-    const int previous = m_state.shown[size_t(parameter)];
-    sendDialWord(parameter, word);
-    recordControlEdit(parameter, previous);
-    noteValues();
-    return Result::Done;
+    return runNow<Result>(*m_runner, CommandId::UseValue, [&]() -> Result {
+        if (parameter < 0 || parameter >= ParameterCatalogue::Count)
+            return Result::Refused;
+        const std::optional<int> state = ParameterCatalogue::shownState(parameter, word);
+        if (!state)
+            return Result::Refused;
+        if (!sendsWordAsItIs(parameter)) {
+            // A switch or list item stands for its word exactly; a dial on the pedal's own scale
+            // (Low Pass, High Pass, Range) is sent as its step's word, the only kind it takes.
+            return ParameterCatalogue::all()[size_t(parameter)].control == ControlKind::Dial ? sendControl(parameter, *state)
+                                                                                              : setControl(parameter, *state);
+        }
+        // A dial's word is sent as it is: the nearest dial position may stand for a slightly
+        // different word.
+        const Refusal reason = refusal(Command::ParameterWrite);
+        if (reason) {
+            refuse(QStringLiteral("Use"), reason);
+            return Result::Refused;
+        }
+        const int previous = m_state.shown[size_t(parameter)];
+        sendDialWord(parameter, word);
+        recordControlEdit(parameter, previous);
+        noteValues();
+        return Result::Done;
+    });
 }
 
 bool PedalService::sendsWordAsItIs(int parameter)
@@ -123,11 +127,14 @@ bool PedalService::redo() { return stepHistory(false); }
 bool PedalService::stepHistory(bool back)
 {
     if (!m_recorder || !m_recorder->canStep(back))
-        return false;
-    if (!allowed(Command::ParameterWrite, back ? QStringLiteral("Undo") : QStringLiteral("Redo")))
-        return false;
-    m_recorder->step(back);
-    return true;
+        return false; // nothing to take back or again: no command
+    const Result r = runNow<Result>(*m_runner, back ? CommandId::Undo : CommandId::Redo, [&] {
+        if (!allowed(Command::ParameterWrite, back ? QStringLiteral("Undo") : QStringLiteral("Redo")))
+            return Result::Refused;
+        m_recorder->step(back);
+        return Result::Done;
+    });
+    return r == Result::Done;
 }
 
 void PedalService::applyFromHistory(int parameter, int state)

@@ -1,6 +1,8 @@
 // The device information request and what its answer puts on the controls (the read-backs).
 #include "pedal/PedalService.h"
 
+#include "pedal/CommandRun.h"
+
 #include "device/Communication.h"
 #include "device/HexCodec.h"
 #include "device/PedalMessages.h"
@@ -43,196 +45,206 @@ void PedalService::endFailedRequest(const QString &logLine, const QString &messa
 
 Task<PedalService::Result> PedalService::requestDeviceInformation()
 {
-    if (!allowed(Command::Request, QStringLiteral("request"))) {
-        m_state.lastAnswer = PedalState::Answer::NotAsked;
-        co_return Result::Refused;
-    }
-    flushDialWrites(); // the pedal takes the last edits first, so the answer holds them
-    m_comm.tryBeginExchange(QStringLiteral("request"));
-    m_log.writeLogLine(Banner.arg(QStringLiteral("REQUEST")));
-    m_requestInProgress = true;
-    m_bootloaderAnswered = false;
-    const Communication::Answer answer = co_await m_comm.exchangeDeviceInformation();
-    m_comm.endExchange();
-    m_lastAnswerValues = answer.decoded.ok ? answer.decoded.values : QByteArray();
+    return run<Result>(*m_runner, CommandId::Request, [this]() -> Task<Result> {
+        if (!allowed(Command::Request, QStringLiteral("request"))) {
+            m_state.lastAnswer = PedalState::Answer::NotAsked;
+            co_return Result::Refused;
+        }
+        flushDialWrites(); // the pedal takes the last edits first, so the answer holds them
+        m_comm.tryBeginExchange(QStringLiteral("request"));
+        m_log.writeLogLine(Banner.arg(QStringLiteral("REQUEST")));
+        m_requestInProgress = true;
+        m_bootloaderAnswered = false;
+        const Communication::Answer answer = co_await m_comm.exchangeDeviceInformation();
+        m_comm.endExchange();
+        m_lastAnswerValues = answer.decoded.ok ? answer.decoded.values : QByteArray();
 
-    if (answer.wait == Communication::WaitResult::DeviceFailed) {
-        m_state.lastAnswer = PedalState::Answer::DeviceFailed;
-        co_await m_clock.activity(0); // an unplug is reported by the backend as an event
-        if (!m_comm.linked()) {
-            // Unlinked by the user or unplugged while the pedal was being asked: nothing to tell.
-            m_requestInProgress = false;
-            m_state.reported.reset();
-            m_log.writeLogLine(QStringLiteral("device information request: ended, the pedal is no longer linked"));
+        if (answer.wait == Communication::WaitResult::DeviceFailed) {
+            m_state.lastAnswer = PedalState::Answer::DeviceFailed;
+            co_await m_clock.activity(0); // an unplug is reported by the backend as an event
+            if (!m_comm.linked()) {
+                // Unlinked by the user or unplugged while the pedal was being asked: nothing to tell.
+                m_requestInProgress = false;
+                m_state.reported.reset();
+                m_log.writeLogLine(QStringLiteral("device information request: ended, the pedal is no longer linked"));
+                m_runner->failedBecause(CommandOutcome::Failure::PedalLeft);
+                co_return Result::Failed;
+            }
+            m_runner->failedBecause(CommandOutcome::Failure::PedalFailed);
+            endFailedRequest(QStringLiteral("device information request: the USB device could not be read"),
+                             QStringLiteral("The pedal could not be reached: the USB device is not open or was "
+                                            "disconnected. Check the cable and ") +
+                                 m_prompts.words(Prompts::NextStep::RelinkAgain) + QLatin1Char('.'),
+                             QStringLiteral("the USB device could not be read"));
             co_return Result::Failed;
         }
-        endFailedRequest(QStringLiteral("device information request: the USB device could not be read"),
-                         QStringLiteral("The pedal could not be reached: the USB device is not open or was "
-                                        "disconnected. Check the cable and ") +
-                             m_prompts.words(Prompts::NextStep::RelinkAgain) + QLatin1Char('.'),
-                         QStringLiteral("the USB device could not be read"));
-        co_return Result::Failed;
-    }
-    if (answer.wait == Communication::WaitResult::TimedOut) {
-        m_state.lastAnswer = PedalState::Answer::NoAnswer;
-        endFailedRequest(
-            QStringLiteral("device information request: no answer within %1 ms").arg(m_comm.answerTimeoutMs()),
-            QStringLiteral("The pedal did not answer the device information request. Check that the pedal is powered "
-                           "and connected, then ") +
-                m_prompts.words(Prompts::NextStep::AskAgain) + QLatin1Char('.'),
-            QStringLiteral("the pedal did not answer the device information request"));
-        co_return Result::Failed;
-    }
-    if (!answer.decoded.ok) {
-        m_state.lastAnswer = PedalState::Answer::Unreadable;
-        endFailedRequest(
-            QStringLiteral("device information request: the answer could not be read: ") + answer.decoded.error,
-            QStringLiteral("The pedal's answer could not be read (%1), so nothing was read back. Check the USB "
-                           "connection, then %2.")
-                .arg(answer.decoded.error, m_prompts.words(Prompts::NextStep::AskAgain)),
-            QStringLiteral("the pedal's answer could not be read"));
-        co_return Result::Failed;
-    }
-    const QByteArray &values = answer.decoded.values;
-    if (values.size() < DeviceInformation::Values) {
-        if (values.isEmpty() && bootloaderAnswer(answer.bytes)) {
-            m_bootloaderAnswered = true;
-            m_state.lastAnswer = PedalState::Answer::BootloaderByte;
-            const QString byte = hexNumber(quint8(answer.bytes[0]), 2);
+        if (answer.wait == Communication::WaitResult::TimedOut) {
+            m_state.lastAnswer = PedalState::Answer::NoAnswer;
+            m_runner->failedBecause(CommandOutcome::Failure::NoAnswer);
             endFailedRequest(
-                QStringLiteral("device information request: the bootloader answered (%1)").arg(byte),
-                QStringLiteral("The pedal answered with its bootloader's byte %1 instead of its settings: it is "
-                               "waiting for a firmware upgrade. %2, or switch the pedal off and on again.")
-                    .arg(byte, m_prompts.words(Prompts::NextStep::UseUpgradeMenu)),
-                QStringLiteral("the pedal is in its bootloader"));
+                QStringLiteral("device information request: no answer within %1 ms").arg(m_comm.answerTimeoutMs()),
+                QStringLiteral("The pedal did not answer the device information request. Check that the pedal is powered "
+                               "and connected, then ") +
+                    m_prompts.words(Prompts::NextStep::AskAgain) + QLatin1Char('.'),
+                QStringLiteral("the pedal did not answer the device information request"));
             co_return Result::Failed;
         }
-        m_state.lastAnswer = PedalState::Answer::Incomplete;
-        endFailedRequest(QStringLiteral("device information request: incomplete answer, %1 of %2 values")
-                             .arg(values.size())
-                             .arg(DeviceInformation::Values),
-                         QStringLiteral("The pedal's answer was incomplete (%1 of %2 values), so nothing was read "
-                                        "back. Check the USB connection, then %3.")
-                             .arg(values.size())
-                             .arg(DeviceInformation::Values)
-                             .arg(m_prompts.words(Prompts::NextStep::AskAgain)),
-                         QStringLiteral("its answer held %1 of %2 values").arg(values.size()).arg(DeviceInformation::Values));
-        co_return Result::Failed;
-    }
+        if (!answer.decoded.ok) {
+            m_state.lastAnswer = PedalState::Answer::Unreadable;
+            m_runner->failedBecause(CommandOutcome::Failure::NoAnswer);
+            endFailedRequest(
+                QStringLiteral("device information request: the answer could not be read: ") + answer.decoded.error,
+                QStringLiteral("The pedal's answer could not be read (%1), so nothing was read back. Check the USB "
+                               "connection, then %2.")
+                    .arg(answer.decoded.error, m_prompts.words(Prompts::NextStep::AskAgain)),
+                QStringLiteral("the pedal's answer could not be read"));
+            co_return Result::Failed;
+        }
+        const QByteArray &values = answer.decoded.values;
+        if (values.size() < DeviceInformation::Values) {
+            if (values.isEmpty() && bootloaderAnswer(answer.bytes)) {
+                m_bootloaderAnswered = true;
+                m_state.lastAnswer = PedalState::Answer::BootloaderByte;
+                const QString byte = hexNumber(quint8(answer.bytes[0]), 2);
+                endFailedRequest(
+                    QStringLiteral("device information request: the bootloader answered (%1)").arg(byte),
+                    QStringLiteral("The pedal answered with its bootloader's byte %1 instead of its settings: it is "
+                                   "waiting for a firmware upgrade. %2, or switch the pedal off and on again.")
+                        .arg(byte, m_prompts.words(Prompts::NextStep::UseUpgradeMenu)),
+                    QStringLiteral("the pedal is in its bootloader"));
+                co_return Result::Failed;
+            }
+            m_state.lastAnswer = PedalState::Answer::Incomplete;
+            m_runner->failedBecause(CommandOutcome::Failure::NoAnswer);
+            endFailedRequest(QStringLiteral("device information request: incomplete answer, %1 of %2 values")
+                                 .arg(values.size())
+                                 .arg(DeviceInformation::Values),
+                             QStringLiteral("The pedal's answer was incomplete (%1 of %2 values), so nothing was read "
+                                            "back. Check the USB connection, then %3.")
+                                 .arg(values.size())
+                                 .arg(DeviceInformation::Values)
+                                 .arg(m_prompts.words(Prompts::NextStep::AskAgain)),
+                             QStringLiteral("its answer held %1 of %2 values").arg(values.size()).arg(DeviceInformation::Values));
+            co_return Result::Failed;
+        }
 
-    m_state.reported = DeviceInformation::fromValues(values);
-    m_state.lastAnswer = PedalState::Answer::Complete;
-    const DeviceInformation &info = *m_state.reported;
-    m_holds.reported(info.parameterWords, m_clock.localNow());
-    forgetValues(QStringLiteral("the pedal's values were not read back"));
-    m_deviceFirmwareText = info.firmwareText();
-    int reportedAlgorithm = -1;
-    m_comm.answered(info.firmware, info.algorithmNumber(&reportedAlgorithm) ? reportedAlgorithm : -1);
-    m_firmwareLabel = QStringLiteral("Device Firmware: ") + m_deviceFirmwareText;
-    m_log.writeLogLine(QStringLiteral("Firmware Version: ") + m_deviceFirmwareText);
-    m_deviceAlgorithmText = info.algorithmText();
-    m_log.writeLogLine(QStringLiteral("Algorithm version: ") + m_deviceAlgorithmText);
-    m_algorithmLabel = QStringLiteral("Device Algorithm: ") + m_deviceAlgorithmText;
-    emit labelsChanged();
-    m_log.writeLogLine(QStringLiteral("Current device firmware: ") + m_deviceFirmwareText);
-    m_log.writeLogLine(QStringLiteral("Most recent firmware: %1").arg(latestFirmwareNumber));
-    m_deviceEffectNumberText = info.effectText();
-    m_log.writeLogLine(QStringLiteral("Effect Number: ") + m_deviceEffectNumberText);
+        m_state.reported = DeviceInformation::fromValues(values);
+        m_state.lastAnswer = PedalState::Answer::Complete;
+        const DeviceInformation &info = *m_state.reported;
+        m_holds.reported(info.parameterWords, m_clock.localNow());
+        forgetValues(QStringLiteral("the pedal's values were not read back"));
+        m_deviceFirmwareText = info.firmwareText();
+        int reportedAlgorithm = -1;
+        m_comm.answered(info.firmware, info.algorithmNumber(&reportedAlgorithm) ? reportedAlgorithm : -1);
+        m_firmwareLabel = QStringLiteral("Device Firmware: ") + m_deviceFirmwareText;
+        m_log.writeLogLine(QStringLiteral("Firmware Version: ") + m_deviceFirmwareText);
+        m_deviceAlgorithmText = info.algorithmText();
+        m_log.writeLogLine(QStringLiteral("Algorithm version: ") + m_deviceAlgorithmText);
+        m_algorithmLabel = QStringLiteral("Device Algorithm: ") + m_deviceAlgorithmText;
+        emit labelsChanged();
+        m_log.writeLogLine(QStringLiteral("Current device firmware: ") + m_deviceFirmwareText);
+        m_log.writeLogLine(QStringLiteral("Most recent firmware: %1").arg(latestFirmwareNumber));
+        m_deviceEffectNumberText = info.effectText();
+        m_log.writeLogLine(QStringLiteral("Effect Number: ") + m_deviceEffectNumberText);
 
-    if (info.firmware < latestFirmwareNumber) {
-        emit effectWindowCloseRequested();
-        co_await m_prompts.tellFixed(Prompts::Fixed::FirmwareUpgradeRequired, latestFirmwareNumber);
-        co_await m_prompts.tellFixed(Prompts::Fixed::LegacyUpgradeInstructions);
-        forgetValues(QStringLiteral("the pedal needs a firmware upgrade"));
-        setGate(GateState::FirmwareTooOld);
-        m_requestInProgress = false;
-        co_return Result::Failed;
-    }
-    setGate(GateState::RequestPassed);
+        if (info.firmware < latestFirmwareNumber) {
+            emit effectWindowCloseRequested();
+            co_await m_prompts.tellFixed(Prompts::Fixed::FirmwareUpgradeRequired, latestFirmwareNumber);
+            co_await m_prompts.tellFixed(Prompts::Fixed::LegacyUpgradeInstructions);
+            forgetValues(QStringLiteral("the pedal needs a firmware upgrade"));
+            setGate(GateState::FirmwareTooOld);
+            m_requestInProgress = false;
+            co_return Result::Failed;
+        }
+        setGate(GateState::RequestPassed);
 
-    int algorithm = 0;
-    if (!info.algorithmNumber(&algorithm)) {
-        const QString error = HexCodec::conversionError(m_deviceAlgorithmText);
-        m_log.writeLogLine(error);
-        co_await m_prompts.tell(error);
+        int algorithm = 0;
+        if (!info.algorithmNumber(&algorithm)) {
+            const QString error = HexCodec::conversionError(m_deviceAlgorithmText);
+            m_log.writeLogLine(error);
+            co_await m_prompts.tell(error);
+            m_requestInProgress = false;
+            co_return Result::Failed;
+        }
+        int effect = 0;
+        if (algorithm < latestAlgorithmNumber) {
+            emit effectWindowCloseRequested();
+            co_await m_prompts.tell(QStringLiteral("Upload the latest version of Quarnelo MK3 algorithm:\r\nUpload Quarnelo MK3 00%1")
+                                  .arg(latestAlgorithmNumber));
+            if (info.effectNumber(&effect))
+                selectEffect(effect);
+            forgetValues(QStringLiteral("the pedal's algorithm is older than this editor's"));
+            setGate(GateState::AlgorithmTooOld);
+            m_requestInProgress = false;
+            co_return Result::Failed;
+        }
+        if (!info.effectNumber(&effect)) {
+            const QString error = HexCodec::conversionError(m_deviceEffectNumberText);
+            m_log.writeLogLine(error);
+            co_await m_prompts.tell(error);
+            m_requestInProgress = false;
+            co_return Result::Failed;
+        }
+        if (effect >= m_effectNames.size()) {
+            // An effect the editor does not offer: its algorithm image, and so its parameter
+            // addresses, are unknown. Nothing is edited or saved rather than written to wrong places.
+            emit effectWindowCloseRequested();
+            m_state.addressesLoaded = false;
+            m_state.addressesReason =
+                QStringLiteral("the pedal's effect %1 is not in this editor's effect list").arg(m_deviceEffectNumberText);
+            endFailedRequest(QStringLiteral("device information request: effect %1 is not in the effect list")
+                                 .arg(m_deviceEffectNumberText),
+                             QStringLiteral("The pedal runs effect %1, which is not in this editor's effect list, so "
+                                            "its parameters cannot be edited or saved. Update the editor or choose an "
+                                            "effect on the pedal that the editor offers, then %2.")
+                                 .arg(m_deviceEffectNumberText, m_prompts.words(Prompts::NextStep::AskAgain)),
+                             QStringLiteral("the pedal's effect %1 is not in the effect list").arg(m_deviceEffectNumberText));
+            m_state.reported = DeviceInformation::fromValues(values); // what the pedal reported is still known
+            co_return Result::Failed;
+        }
+        selectEffect(effect);
+        if (!m_effectWindowShown)
+            openEffectWindow();
+        m_holds.readBack(info.parameterWords);
+        applyReadBacks(info);
+        m_state.valuesKnown = true;
+        m_state.unknownReason.clear();
+        emit readBacksApplied();
+        setGate(GateState::RequestPassed);
         m_requestInProgress = false;
-        co_return Result::Failed;
-    }
-    int effect = 0;
-    if (algorithm < latestAlgorithmNumber) {
-        emit effectWindowCloseRequested();
-        co_await m_prompts.tell(QStringLiteral("Upload the latest version of Quarnelo MK3 algorithm:\r\nUpload Quarnelo MK3 00%1")
-                              .arg(latestAlgorithmNumber));
-        if (info.effectNumber(&effect))
-            selectEffect(effect);
-        forgetValues(QStringLiteral("the pedal's algorithm is older than this editor's"));
-        setGate(GateState::AlgorithmTooOld);
-        m_requestInProgress = false;
-        co_return Result::Failed;
-    }
-    if (!info.effectNumber(&effect)) {
-        const QString error = HexCodec::conversionError(m_deviceEffectNumberText);
-        m_log.writeLogLine(error);
-        co_await m_prompts.tell(error);
-        m_requestInProgress = false;
-        co_return Result::Failed;
-    }
-    if (effect >= m_effectNames.size()) {
-        // An effect the editor does not offer: its algorithm image, and so its parameter
-        // addresses, are unknown. Nothing is edited or saved rather than written to wrong places.
-        emit effectWindowCloseRequested();
-        m_state.addressesLoaded = false;
-        m_state.addressesReason =
-            QStringLiteral("the pedal's effect %1 is not in this editor's effect list").arg(m_deviceEffectNumberText);
-        endFailedRequest(QStringLiteral("device information request: effect %1 is not in the effect list")
-                             .arg(m_deviceEffectNumberText),
-                         QStringLiteral("The pedal runs effect %1, which is not in this editor's effect list, so "
-                                        "its parameters cannot be edited or saved. Update the editor or choose an "
-                                        "effect on the pedal that the editor offers, then %2.")
-                             .arg(m_deviceEffectNumberText, m_prompts.words(Prompts::NextStep::AskAgain)),
-                         QStringLiteral("the pedal's effect %1 is not in the effect list").arg(m_deviceEffectNumberText));
-        m_state.reported = DeviceInformation::fromValues(values); // what the pedal reported is still known
-        co_return Result::Failed;
-    }
-    selectEffect(effect);
-    if (!m_effectWindowShown)
-        openEffectWindow();
-    m_holds.readBack(info.parameterWords);
-    applyReadBacks(info);
-    m_state.valuesKnown = true;
-    m_state.unknownReason.clear();
-    emit readBacksApplied();
-    setGate(GateState::RequestPassed);
-    m_requestInProgress = false;
-    m_comm.startPoll();
-    co_return Result::Done;
+        m_comm.startPoll();
+        co_return Result::Done;
+    });
 }
 
 Task<PedalService::Result> PedalService::readPedalReport()
 {
-    if (!allowed(Command::Request, QStringLiteral("request")))
-        co_return Result::Refused;
-    flushDialWrites();
-    m_comm.tryBeginExchange(QStringLiteral("request"));
-    m_log.writeLogLine(Banner.arg(QStringLiteral("REQUEST FOR COMPARE")));
-    const Communication::Answer answer = co_await m_comm.exchangeDeviceInformation();
-    m_comm.endExchange();
-    if (m_comm.linked() && !m_comm.firmwareUpgradeMode())
-        m_comm.startPoll();
-    const auto info = answer.decoded.ok ? DeviceInformation::fromValues(answer.decoded.values) : std::nullopt;
-    if (!info) {
-        m_log.writeLogLine(QStringLiteral("request for compare: no complete answer"));
-        const QString incomplete = QStringLiteral("The pedal did not answer completely, so its values are not shown. "
-                                                  "Check the USB connection, then ") +
-                                   m_prompts.words(Prompts::NextStep::ReadReportAgain) + QLatin1Char('.');
-        co_await m_prompts.tell(incomplete);
-        co_return Result::Failed;
-    }
-    m_state.reported = info;
-    m_lastAnswerValues = answer.decoded.values;
-    m_holds.reported(info->parameterWords, m_clock.localNow());
-    noteValues();
-    co_return Result::Done;
+    return run<Result>(*m_runner, CommandId::ReadPedalReport, [this]() -> Task<Result> {
+        if (!allowed(Command::Request, QStringLiteral("request")))
+            co_return Result::Refused;
+        flushDialWrites();
+        m_comm.tryBeginExchange(QStringLiteral("request"));
+        m_log.writeLogLine(Banner.arg(QStringLiteral("REQUEST FOR COMPARE")));
+        const Communication::Answer answer = co_await m_comm.exchangeDeviceInformation();
+        m_comm.endExchange();
+        if (m_comm.linked() && !m_comm.firmwareUpgradeMode())
+            m_comm.startPoll();
+        const auto info = answer.decoded.ok ? DeviceInformation::fromValues(answer.decoded.values) : std::nullopt;
+        if (!info) {
+            m_log.writeLogLine(QStringLiteral("request for compare: no complete answer"));
+            m_runner->failedBecause(CommandOutcome::Failure::NoAnswer);
+            const QString incomplete = QStringLiteral("The pedal did not answer completely, so its values are not shown. "
+                                                      "Check the USB connection, then ") +
+                                       m_prompts.words(Prompts::NextStep::ReadReportAgain) + QLatin1Char('.');
+            co_await m_prompts.tell(incomplete);
+            co_return Result::Failed;
+        }
+        m_state.reported = info;
+        m_lastAnswerValues = answer.decoded.values;
+        m_holds.reported(info->parameterWords, m_clock.localNow());
+        noteValues();
+        co_return Result::Done;
+    });
 }
 
 void PedalService::applyReadBacks(const DeviceInformation &info)

@@ -5,6 +5,8 @@
 // (assign, tuning, Save Parameters, the pedal options), PedalFiles.cpp (backups and presets).
 #include "pedal/PedalService.h"
 
+#include "pedal/CommandRun.h"
+
 
 #include "algorithms/EffectList.h"
 #include "device/Communication.h"
@@ -25,6 +27,11 @@ PedalService::PedalService(DiagnosticLog &log, UserFiles &files, Prompts &prompt
                            Communication &comm, QObject *parent)
     : QObject(parent), m_log(log), m_files(files), m_prompts(prompts), m_clock(clock), m_d2xx(d2xx), m_comm(comm)
 {
+    m_runner = new CommandRunner(clock, this);
+    connect(m_runner, &CommandRunner::started, this, &PedalService::commandStarted);
+    connect(m_runner, &CommandRunner::progress, this, &PedalService::commandProgress);
+    connect(m_runner, &CommandRunner::ended, this, &PedalService::commandEnded);
+    m_runner->releaseHeld = [this] { releaseHeld(); };
     m_uploads = new Uploads(log, prompts, clock, d2xx, comm, this);
     connect(m_uploads, &Uploads::statusChanged, this, &PedalService::uploadStatusChanged);
     m_dialTimer = clock.createTimer(this);
@@ -42,14 +49,15 @@ PedalService::PedalService(DiagnosticLog &log, UserFiles &files, Prompts &prompt
         noteValues();
         setGate(GateState::Unlinked);
     });
-    m_firmware = new FirmwareUpgrade(*this, log, prompts, clock, d2xx, comm, this);
+    m_firmware = new FirmwareUpgrade(*this, *m_runner, log, prompts, clock, d2xx, comm, this);
     connect(m_firmware, &FirmwareUpgrade::bootloaderReady, this, &PedalService::bootloaderReady);
-    m_memory = new SettingsMemory(*this, log, prompts, clock, d2xx, comm, this);
-    m_backups = std::make_unique<BackupRestore>(*this, log, prompts, comm);
+    m_memory = new SettingsMemory(*this, *m_runner, log, prompts, clock, d2xx, comm, this);
+    m_backups = std::make_unique<BackupRestore>(*this, *m_runner, log, prompts, comm);
     m_rawLine = std::make_unique<RawLine>(*this, log, prompts, d2xx, comm, clock);
     m_returnWatch = clock.createTimer(this);
     m_returnWatch->setInterval(1000);
     connect(m_returnWatch, &ClockTimer::timeout, this, &PedalService::lookForLostPedal);
+    connect(&comm, &Communication::deviceDisconnected, m_runner, &CommandRunner::pedalLeft);
     connect(&comm, &Communication::deviceDisconnected, this, &PedalService::onDeviceLost);
     m_uploads->beforeWriting = [this] { return backUpBefore(QStringLiteral("the algorithm upload")); };
 
@@ -106,6 +114,14 @@ void PedalService::setGate(GateState state)
     emit gateChanged(state);
 }
 
+void PedalService::releaseHeld()
+{
+    m_requestInProgress = false;
+    m_comm.endExchange();
+    m_applyingHistory = false;
+    m_showingValues = false;
+}
+
 void PedalService::forgetValues(const QString &reason)
 {
     m_state.valuesKnown = false;
@@ -119,37 +135,43 @@ void PedalService::refreshDeviceList() { m_comm.refreshDeviceList(); }
 
 Task<> PedalService::scanAndLink()
 {
-    const int count = m_comm.scanDevices();
-    for (int i = 0; i < count; ++i) {
-        m_comm.chooseScannedDevice(i);
-        co_await link();
-    }
+    return run<void>(*m_runner, CommandId::ScanAndLink, [this]() -> Task<> {
+        const int count = m_comm.scanDevices();
+        for (int i = 0; i < count; ++i) {
+            m_comm.chooseScannedDevice(i);
+            co_await link();
+        }
+    });
 }
 
 Task<> PedalService::linkSimulated()
 {
-    if (m_comm.chooseSimulatedPedal())
-        co_await link();
+    return run<void>(*m_runner, CommandId::LinkSimulated, [this]() -> Task<> {
+        if (m_comm.chooseSimulatedPedal())
+            co_await link();
+    });
 }
 
 Task<> PedalService::link(bool askForSettings)
 {
-    forgetValues(QStringLiteral("the device information request has not run"));
-    const bool opened = co_await m_comm.link();
-    if (!opened) {
-        const QString denied = m_d2xx.backend() ? m_d2xx.backend()->permissionDeniedPort() : QString();
-        m_log.writeLogLine(QStringLiteral("link: the USB device %1 could not be opened%2")
-                               .arg(m_comm.deviceSerialNumber(),
-                                    denied.isEmpty() ? QString() : QStringLiteral(": permission denied on ") + denied));
-        co_await m_prompts.tell(m_comm.openFailureText());
-        co_return;
-    }
-    m_bootloaderAnswered = false;
-    setGate(m_comm.bootloaderLinked() ? GateState::BootloaderLinked : GateState::Linked);
-    if (m_comm.bootloaderLinked())
-        m_log.writeLogLine(QStringLiteral("device information request skipped: the line talks to the bootloader"));
-    else if (askForSettings && !m_comm.legacyUpgradeMode())
-        co_await requestDeviceInformation();
+    return run<void>(*m_runner, CommandId::Link, [this, askForSettings]() mutable -> Task<> {
+        forgetValues(QStringLiteral("the device information request has not run"));
+        const bool opened = co_await m_comm.link();
+        if (!opened) {
+            const QString denied = m_d2xx.backend() ? m_d2xx.backend()->permissionDeniedPort() : QString();
+            m_log.writeLogLine(QStringLiteral("link: the USB device %1 could not be opened%2")
+                                   .arg(m_comm.deviceSerialNumber(),
+                                        denied.isEmpty() ? QString() : QStringLiteral(": permission denied on ") + denied));
+            co_await m_prompts.tell(m_comm.openFailureText());
+            co_return;
+        }
+        m_bootloaderAnswered = false;
+        setGate(m_comm.bootloaderLinked() ? GateState::BootloaderLinked : GateState::Linked);
+        if (m_comm.bootloaderLinked())
+            m_log.writeLogLine(QStringLiteral("device information request skipped: the line talks to the bootloader"));
+        else if (askForSettings && !m_comm.legacyUpgradeMode())
+            co_await requestDeviceInformation();
+    });
 }
 
 bool PedalService::watchingForReturn() const { return m_returnWatch->isActive(); }
@@ -227,11 +249,14 @@ Task<> PedalService::offerKeptValues()
 
 bool PedalService::unlink()
 {
-    if (m_firmware->running()) {
-        refuse(QStringLiteral("unlink"), {Refusal::Reason::UpgradeUnderWay});
-        return false;
-    }
-    return m_comm.unlink();
+    const Result r = runNow<Result>(*m_runner, CommandId::Unlink, [&] {
+        if (m_firmware->running()) {
+            refuse(QStringLiteral("unlink"), {Refusal::Reason::UpgradeUnderWay});
+            return Result::Refused;
+        }
+        return m_comm.unlink() ? Result::Done : Result::Failed;
+    });
+    return r == Result::Done;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,32 +331,38 @@ void PedalService::chooseEffect(int index)
 
 Task<PedalService::UploadResult> PedalService::uploadSelectedAlgorithm()
 {
-    if (!allowed(Command::AlgorithmUpload, QStringLiteral("upload")))
-        co_return UploadResult::Refused;
-    co_return co_await m_uploads->uploadCarriedImage(m_selectedEffectName, &m_resourceLines,
-                                         [this]() -> Task<bool> { co_return co_await requestDeviceInformation() == Result::Done; });
+    return run<UploadResult>(*m_runner, CommandId::UploadAlgorithm, [this]() -> Task<UploadResult> {
+        if (!allowed(Command::AlgorithmUpload, QStringLiteral("upload")))
+            co_return UploadResult::Refused;
+        co_return co_await m_uploads->uploadCarriedImage(m_selectedEffectName, &m_resourceLines,
+                                             [this]() -> Task<bool> { co_return co_await requestDeviceInformation() == Result::Done; });
+    });
 }
 
 Task<PedalService::UploadResult> PedalService::uploadAlgorithmFile(QString path)
 {
-    if (!allowed(Command::AlgorithmUpload, QStringLiteral("upload")))
-        co_return UploadResult::Refused;
-    UploadResult r;
-    if (path.isEmpty())
-        r = co_await m_uploads->chooseAndUploadFile();
-    else
-        r = co_await m_uploads->uploadFile(path);
-    // As for a carried image, the pedal is asked again and must answer with an effect the editor
-    // knows; a file may hold an older algorithm than the editor's, which the answer then tells.
-    const bool answered = r != UploadResult::Done || co_await requestDeviceInformation() == Result::Done;
-    if (!answered && m_gate != GateState::AlgorithmTooOld)
-        co_return UploadResult::Unconfirmed;
-    co_return r;
+    return run<UploadResult>(*m_runner, CommandId::UploadAlgorithmFile, [this, path]() mutable -> Task<UploadResult> {
+        if (!allowed(Command::AlgorithmUpload, QStringLiteral("upload")))
+            co_return UploadResult::Refused;
+        UploadResult r;
+        if (path.isEmpty())
+            r = co_await m_uploads->chooseAndUploadFile();
+        else
+            r = co_await m_uploads->uploadFile(path);
+        // As for a carried image, the pedal is asked again and must answer with an effect the editor
+        // knows; a file may hold an older algorithm than the editor's, which the answer then tells.
+        const bool answered = r != UploadResult::Done || co_await requestDeviceInformation() == Result::Done;
+        if (!answered && m_gate != GateState::AlgorithmTooOld)
+            co_return UploadResult::Unconfirmed;
+        co_return r;
+    });
 }
 
 Task<PedalService::UploadResult> PedalService::uploadTuningData()
 {
-    if (!allowed(Command::TuningUpload, QStringLiteral("tuning upload")))
-        co_return UploadResult::Refused;
-    co_return co_await m_uploads->uploadTuningData();
+    return run<UploadResult>(*m_runner, CommandId::UploadTuningData, [this]() -> Task<UploadResult> {
+        if (!allowed(Command::TuningUpload, QStringLiteral("tuning upload")))
+            co_return UploadResult::Refused;
+        co_return co_await m_uploads->uploadTuningData();
+    });
 }

@@ -12,6 +12,7 @@
 #include "pedal/PedalBackup.h"
 #include "presets/PresetFile.h"
 #include "pedal/CommandGuard.h"
+#include "pedal/CommandOutcome.h"
 #include "pedal/GateState.h"
 #include "pedal/PedalHolds.h"
 #include "pedal/PedalState.h"
@@ -24,6 +25,7 @@
 #include <optional>
 
 class BackupRestore;
+class CommandRunner;
 class Clock;
 class FirmwareUpgrade;
 class EditRecorder;
@@ -39,7 +41,8 @@ class UserFiles;
 class PedalService : public QObject {
     Q_OBJECT
 public:
-    enum class Result { Done, Refused, Cancelled, Failed };
+    // How a command ended (its whole outcome: commandEnded).
+    using Result = CommandOutcome::Kind;
     using UploadResult = Uploads::Result;
 
     // What a command needs of the link and the pedal's state (see allowed()).
@@ -235,6 +238,11 @@ signals:
     void bootloaderReady();
     void backupLogged(const PedalService::Backup &backup);
     void settingsDumpReceived(const QByteArray &bytes);
+    // A command started from a view began, got further (steps done of steps known), or ended:
+    // once per command, with its whole outcome.
+    void commandStarted(CommandId command);
+    void commandProgress(CommandId command, int done, int known);
+    void commandEnded(const CommandOutcome &outcome);
     // The editor's values or what the pedal holds may have changed (an edit, undo, redo, a
     // preset, the defaults, a read, a save, the link).
     void valuesChanged();
@@ -247,6 +255,8 @@ private:
     // The store message of Save Parameters with the ten assignable values the records hold.
     Task<> sendStoreSettings();
     void setGate(GateState state);
+    // After a command was stopped or threw: lets go of the exchange and the flags it held.
+    void releaseHeld();
     void forgetValues(const QString &reason);
     void endFailedRequest(const QString &logLine, const QString &message, const QString &reason);
     bool loadSelectedEffectImage();
@@ -274,6 +284,7 @@ private:
     Clock &m_clock;
     D2XXUnit &m_d2xx;
     Communication &m_comm;
+    CommandRunner *m_runner;
     Uploads *m_uploads;
     FirmwareUpgrade *m_firmware;
     ::SettingsMemory *m_memory;

@@ -1,4 +1,6 @@
 #include "pedal/SettingsMemory.h"
+
+#include "pedal/CommandRun.h"
 #include "pedal/RawLine.h"
 
 #include "device/PedalMessages.h"
@@ -30,9 +32,9 @@ bool isHexDigits(const QString &text, int count)
 QString grouped(int n) { return QLocale(QLocale::English).toString(n); }
 } // namespace
 
-SettingsMemory::SettingsMemory(PedalService &service, DiagnosticLog &log, Prompts &prompts, Clock &clock,
+SettingsMemory::SettingsMemory(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Clock &clock,
                                D2XXUnit &d2xx, Communication &comm, QObject *parent)
-    : QObject(parent), m_service(service), m_log(log), m_prompts(prompts), m_clock(clock), m_d2xx(d2xx), m_comm(comm)
+    : QObject(parent), m_service(service), m_runner(runner), m_log(log), m_prompts(prompts), m_clock(clock), m_d2xx(d2xx), m_comm(comm)
 {
     connect(&comm, &Communication::settingsDumpReceived, this, &SettingsMemory::onDump);
     connect(&comm, &Communication::settingsDumpIncomplete, this, &SettingsMemory::onShortDump);
@@ -68,71 +70,77 @@ void SettingsMemory::readEEPROM(const QString &address)
 
 Task<SettingsMemory::Outcome> SettingsMemory::eraseSettings()
 {
-    if (!allowed(QStringLiteral("Erase Settings")))
-        co_return Outcome::Refused;
-    // The backup is made before the question, so the question can say where it is; it is
-    // logged only when the user goes on.
-    // Its snapshot is written after the user says Yes, with the settings memory read from the
-    // pedal just before the erase.
-    const QString occasion = QStringLiteral("Erase Settings");
-    PedalService::Backup backup = m_service.backUp(occasion, QString(), true);
-    QString question = m_prompts.words(Prompts::Fixed::EraseSettingsWarning) + QStringLiteral("\r\n\r\n");
-    if (backup.made)
-        question += QStringLiteral("A backup of the pedal's settings was saved in %1: %2 (Load Local Preset restores "
-                                   "its values) and %3. Before the erase the settings memory is read into the backup's "
-                                   "snapshot too, for the record: Restore Backup puts the settings back, but no message "
-                                   "writes the memory itself back.")
-                        .arg(QDir::toNativeSeparators(m_service.backupFolder()),
-                             QFileInfo(backup.files.preset).fileName(), QFileInfo(backup.files.report).fileName());
-    else
-        question += QStringLiteral("No backup of the pedal's settings could be made: %1. Erase them anyway?")
-                        .arg(backup.problem);
-    const bool confirmed = co_await m_prompts.ask(question);
-    if (!confirmed)
-        co_return Outcome::Cancelled;
-    m_log.writeLogLine(Banner.arg(QStringLiteral("ERASE EEPROM 1")));
-    backup = co_await addMemory(backup, occasion, QStringLiteral("50"));
-    bool goOn = backup.made;
-    if (!goOn) {
-        const QString withoutBackup =
-            QStringLiteral("No backup of the pedal's settings could be made before Erase Settings: %1.").arg(backup.problem);
-        goOn = co_await m_prompts.askGoOnWithoutBackup(withoutBackup);
-    }
-    if (!goOn) {
+    return run<Outcome>(m_runner, CommandId::EraseSettings, [this]() -> Task<Outcome> {
+        if (!allowed(QStringLiteral("Erase Settings")))
+            co_return Outcome::Refused;
+        // The backup is made before the question, so the question can say where it is; it is
+        // logged only when the user goes on.
+        // Its snapshot is written after the user says Yes, with the settings memory read from the
+        // pedal just before the erase.
+        const QString occasion = QStringLiteral("Erase Settings");
+        PedalService::Backup backup = m_service.backUp(occasion, QString(), true);
+        QString question = m_prompts.words(Prompts::Fixed::EraseSettingsWarning) + QStringLiteral("\r\n\r\n");
+        if (backup.made)
+            question += QStringLiteral("A backup of the pedal's settings was saved in %1: %2 (Load Local Preset restores "
+                                       "its values) and %3. Before the erase the settings memory is read into the backup's "
+                                       "snapshot too, for the record: Restore Backup puts the settings back, but no message "
+                                       "writes the memory itself back.")
+                            .arg(QDir::toNativeSeparators(m_service.backupFolder()),
+                                 QFileInfo(backup.files.preset).fileName(), QFileInfo(backup.files.report).fileName());
+        else
+            question += QStringLiteral("No backup of the pedal's settings could be made: %1. Erase them anyway?")
+                            .arg(backup.problem);
+        const bool confirmed = co_await m_prompts.ask(question);
+        if (!confirmed)
+            co_return Outcome::Cancelled;
+        m_log.writeLogLine(Banner.arg(QStringLiteral("ERASE EEPROM 1")));
+        backup = co_await addMemory(backup, occasion, QStringLiteral("50"));
+        bool goOn = backup.made;
+        if (!goOn) {
+            const QString withoutBackup =
+                QStringLiteral("No backup of the pedal's settings could be made before Erase Settings: %1.").arg(backup.problem);
+            goOn = co_await m_prompts.askGoOnWithoutBackup(withoutBackup);
+        }
+        if (!goOn) {
+            m_service.logBackup(backup);
+            m_log.writeLogLine(QStringLiteral("refused without a backup: ") + occasion);
+            co_return Outcome::Cancelled;
+        }
         m_service.logBackup(backup);
-        m_log.writeLogLine(QStringLiteral("refused without a backup: ") + occasion);
-        co_return Outcome::Cancelled;
-    }
-    m_service.logBackup(backup);
-    co_await eraseEEPROM(QStringLiteral("50"));
-    co_await m_clock.pause(eraseSettleMs);
-    const bool check = co_await m_prompts.ask(QStringLiteral("Memory has been erased, do you want to make a memory check now?"));
-    if (!check)
-        co_return Outcome::Done;
-    co_return co_await read(QStringLiteral("50"));
+        co_await eraseEEPROM(QStringLiteral("50"));
+        co_await m_clock.pause(eraseSettleMs);
+        const bool check = co_await m_prompts.ask(QStringLiteral("Memory has been erased, do you want to make a memory check now?"));
+        if (!check)
+            co_return Outcome::Done;
+        co_return co_await read(QStringLiteral("50"));
+    });
 }
 
 Task<SettingsMemory::Outcome> SettingsMemory::eraseWithQuestion(QString address)
 {
-    const bool confirmed = co_await m_prompts.ask(QStringLiteral("Erase EEPROM now?"));
-    if (!confirmed)
-        co_return Outcome::Cancelled;
-    co_return co_await erase(address);
+    return run<Outcome>(m_runner, CommandId::EraseMemory, [this, address]() mutable -> Task<Outcome> {
+        const bool confirmed = co_await m_prompts.ask(QStringLiteral("Erase EEPROM now?"));
+        if (!confirmed)
+            co_return Outcome::Cancelled;
+        co_return co_await erase(address);
+    });
 }
 
 Task<SettingsMemory::Outcome> SettingsMemory::erase(QString address)
 {
-    if (!isHexDigits(address, 2)) {
-        m_service.refuse(QStringLiteral("Erase E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
-        co_return Outcome::Refused;
-    }
-    if (!allowed(QStringLiteral("Erase E2P")))
-        co_return Outcome::Refused;
-    const bool backedUp = co_await backUpWithMemory(QStringLiteral("erasing the settings memory"), address.toUpper());
-    if (!backedUp)
-        co_return Outcome::Cancelled;
-    co_await eraseEEPROM(address.toUpper());
-    co_return Outcome::Done;
+    return run<Outcome>(m_runner, CommandId::EraseMemory, [this, address]() mutable -> Task<Outcome> {
+        if (!isHexDigits(address, 2)) {
+            m_service.refuse(QStringLiteral("Erase E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
+            co_return Outcome::Refused;
+        }
+        if (!allowed(QStringLiteral("Erase E2P")))
+            co_return Outcome::Refused;
+        const bool backedUp = co_await backUpWithMemory(QStringLiteral("erasing the settings memory"), address.toUpper());
+        if (!backedUp)
+            co_return Outcome::Cancelled;
+        co_await eraseEEPROM(address.toUpper());
+        co_return Outcome::Done;
+    });
 }
 
 Task<PedalService::Backup> SettingsMemory::addMemory(PedalService::Backup backup, QString occasion, QString address)
@@ -158,41 +166,43 @@ Task<bool> SettingsMemory::backUpWithMemory(QString occasion, QString address)
 
 Task<SettingsMemory::Outcome> SettingsMemory::read(QString address)
 {
-    if (!isHexDigits(address, 2)) {
-        m_service.refuse(QStringLiteral("Read E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
-        co_return Outcome::Refused;
-    }
-    if (!allowed(QStringLiteral("Read E2P")) || !m_comm.tryBeginExchange(QStringLiteral("Read E2P")))
-        co_return Outcome::Refused;
-    const int before = m_checks;
-    readEEPROM(address.toUpper());
-    // The dump arrives unasked for and is gathered by the background poll; this waits until it
-    // has been checked (a complete dump takes about 1.4 s on the wire), it ended short, or it has
-    // not begun within the time limit.
-    if (!m_comm.pollRunning())
-        m_comm.startPoll();
-    // A dump that has begun has the time it takes on the wire (about 1.4 s) and as long again
-    // before the read gives up on it, so that the wait ends even if the dump's end never comes.
-    const qint64 start = m_clock.nowMs();
-    const qint64 limit = dumpStartMs + 2 * dumpWireMs;
-    while (m_checks == before && m_comm.linked() &&
-           (m_comm.dumpArriving() ? m_clock.nowMs() - start < limit : m_clock.nowMs() - start < dumpStartMs))
-        co_await m_clock.pause(50);
-    m_comm.endExchange();
-    if (m_checks == before) {
-        m_check = Check{};
-        m_check.kind = Check::Kind::Missing;
-        ++m_checks;
-        if (m_comm.linked()) {
-            m_log.writeLogLine(QStringLiteral("no settings memory dump within %1 ms").arg(dumpStartMs));
+    return run<Outcome>(m_runner, CommandId::ReadMemory, [this, address]() mutable -> Task<Outcome> {
+        if (!isHexDigits(address, 2)) {
+            m_service.refuse(QStringLiteral("Read E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
+            co_return Outcome::Refused;
         }
-        if (m_comm.linked() && !m_readingForBackup) {
-            co_await m_prompts.tell(QStringLiteral("The pedal sent no memory dump within %1 s; the memory's state is unknown.")
-                                  .arg(dumpStartMs / 1000.0));
+        if (!allowed(QStringLiteral("Read E2P")) || !m_comm.tryBeginExchange(QStringLiteral("Read E2P")))
+            co_return Outcome::Refused;
+        const int before = m_checks;
+        readEEPROM(address.toUpper());
+        // The dump arrives unasked for and is gathered by the background poll; this waits until it
+        // has been checked (a complete dump takes about 1.4 s on the wire), it ended short, or it has
+        // not begun within the time limit.
+        if (!m_comm.pollRunning())
+            m_comm.startPoll();
+        // A dump that has begun has the time it takes on the wire (about 1.4 s) and as long again
+        // before the read gives up on it, so that the wait ends even if the dump's end never comes.
+        const qint64 start = m_clock.nowMs();
+        const qint64 limit = dumpStartMs + 2 * dumpWireMs;
+        while (m_checks == before && m_comm.linked() &&
+               (m_comm.dumpArriving() ? m_clock.nowMs() - start < limit : m_clock.nowMs() - start < dumpStartMs))
+            co_await m_clock.pause(50);
+        m_comm.endExchange();
+        if (m_checks == before) {
+            m_check = Check{};
+            m_check.kind = Check::Kind::Missing;
+            ++m_checks;
+            if (m_comm.linked()) {
+                m_log.writeLogLine(QStringLiteral("no settings memory dump within %1 ms").arg(dumpStartMs));
+            }
+            if (m_comm.linked() && !m_readingForBackup) {
+                co_await m_prompts.tell(QStringLiteral("The pedal sent no memory dump within %1 s; the memory's state is unknown.")
+                                      .arg(dumpStartMs / 1000.0));
+            }
+            emit checked();
         }
-        emit checked();
-    }
-    co_return m_check.kind == Check::Kind::Complete ? Outcome::Done : Outcome::Failed;
+        co_return m_check.kind == Check::Kind::Complete ? Outcome::Done : Outcome::Failed;
+    });
 }
 
 Task<BackupSnapshot::Memory> SettingsMemory::readForBackup(QString address)

@@ -16,15 +16,16 @@ class Clock;
 class Communication;
 class D2XXUnit;
 class DiagnosticLog;
+class CommandRunner;
 class PedalService;
 class Prompts;
 
 class SettingsMemory : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { Done, Refused, Cancelled, Failed };
+    using Outcome = CommandOutcome::Kind;
 
-    SettingsMemory(PedalService &service, DiagnosticLog &log, Prompts &prompts, Clock &clock, D2XXUnit &d2xx,
+    SettingsMemory(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Clock &clock, D2XXUnit &d2xx,
                    Communication &comm, QObject *parent = nullptr);
 
     int eraseMessageMs = 100; // after an erase message
@@ -75,6 +76,7 @@ private:
     bool m_readingForBackup = false;
 
     PedalService &m_service;
+    CommandRunner &m_runner;
     DiagnosticLog &m_log;
     Prompts &m_prompts;
     Clock &m_clock;

@@ -1,4 +1,5 @@
 #pragma once
+#include "pedal/CommandOutcome.h"
 // Sending data blocks to the pedal: an algorithm image (carried, or a ".dat" file) with the
 // wait for the pedal's answer, and the tuning table. Whether an upload may start is decided by
 // the pedal service, which is the only caller.
@@ -75,3 +76,20 @@ private:
     Communication &m_comm;
     bool m_uploading = false;
 };
+
+// An upload's result as a command's outcome (pedal/CommandRun.h).
+inline CommandOutcome::Kind kindOf(Uploads::Result r, CommandOutcome::Failure *why)
+{
+    using K = CommandOutcome::Kind;
+    using F = CommandOutcome::Failure;
+    switch (r) {
+    case Uploads::Result::Done: return K::Done;
+    case Uploads::Result::Cancelled: return K::Cancelled;
+    case Uploads::Result::Refused: return K::Refused;
+    case Uploads::Result::NoAnswer: *why = F::NoAnswer; return K::Failed;
+    case Uploads::Result::DeviceFailed: *why = F::PedalFailed; return K::Failed;
+    case Uploads::Result::Unconfirmed: *why = F::NotConfirmed; return K::Failed;
+    }
+    return K::Failed;
+}
+inline void stoppedAs(Uploads::Result *r) { *r = Uploads::Result::DeviceFailed; }

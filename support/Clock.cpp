@@ -55,14 +55,42 @@ void Clock::resumeWait(quint64 wait)
     }
 }
 
+void Clock::leaveWait(WaitKind kind, quint64 wait)
+{
+    --m_waitDepth;
+    if (kind == WaitKind::Answer)
+        --m_answerDepth;
+    if (m_stopped.removeOne(wait))
+        throw CommandStopped{};
+}
+
 void Clock::abandonWaits()
 {
     const QList<Suspended> waits = std::exchange(m_waits, {});
+    m_stopped.clear();
     for (const Suspended &w : waits) {
-        leaveWait(w.kind);
+        --m_waitDepth;
+        if (w.kind == WaitKind::Answer)
+            --m_answerDepth;
         if (w.frame)
             TaskDetail::Frame::abandon(w.frame);
     }
+}
+
+int Clock::stopWaitsWithin(const TaskDetail::Frame *command)
+{
+    int stopped = 0;
+    for (const Suspended &w : std::as_const(m_waits)) {
+        bool within = false;
+        for (const TaskDetail::Frame *f = w.frame; f && !within; f = f->awaiter)
+            within = f == command;
+        if (!within || w.kind == WaitKind::Activity || m_stopped.contains(w.id))
+            continue;
+        m_stopped << w.id;
+        resumeSoon(w.id);
+        ++stopped;
+    }
+    return stopped;
 }
 
 void SystemClock::resumeLater(int ms, WaitKind kind, quint64 wait)

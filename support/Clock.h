@@ -46,18 +46,18 @@ public:
         Clock &clock;
         int ms;
         WaitKind kind;
-        bool suspended = false;
+        quint64 id = 0; // set while the command is suspended in it
         bool await_ready() { return clock.passesAtOnce(ms, kind); }
         template <typename P>
         void await_suspend(std::coroutine_handle<P> h)
         {
-            suspended = true;
-            clock.resumeLater(ms, kind, clock.enterWait(h, kind));
+            id = clock.enterWait(h, kind);
+            clock.resumeLater(ms, kind, id);
         }
         void await_resume()
         {
-            if (suspended)
-                clock.leaveWait(kind);
+            if (id)
+                clock.leaveWait(kind, id);
         }
     };
 
@@ -67,24 +67,23 @@ public:
     struct [[nodiscard]] ReplyWait {
         Clock &clock;
         typename Reply<T>::Ptr reply;
-        bool suspended = false;
+        quint64 id = 0;
         bool await_ready() const { return reply->given(); }
         template <typename P>
         void await_suspend(std::coroutine_handle<P> h)
         {
-            suspended = true;
-            const quint64 id = clock.enterWait(h, WaitKind::Answer);
+            id = clock.enterWait(h, WaitKind::Answer);
             // The answer may come after the clock is gone (a box left open at the end): then
             // nobody is resumed.
-            reply->whenGiven([alive = std::weak_ptr<Clock *>(clock.m_alive), id] {
+            reply->whenGiven([alive = std::weak_ptr<Clock *>(clock.m_alive), wait = id] {
                 if (const auto c = alive.lock())
-                    (*c)->resumeGiven(id);
+                    (*c)->resumeGiven(wait);
             });
         }
         T await_resume()
         {
-            if (suspended)
-                clock.leaveWait(WaitKind::Answer);
+            if (id)
+                clock.leaveWait(WaitKind::Answer, id);
             return *reply->value();
         }
     };
@@ -120,6 +119,12 @@ public:
     // The owner of the commands waiting on this clock is going (EditorCore's end): they are
     // abandoned, never resumed (see Task), and their frames freed.
     void abandonWaits();
+    // The commands pausing or waiting for an answer within command's frame (a command and those
+    // it awaits) are resumed from the event loop now, and their wait throws CommandStopped: each
+    // stops at its step, and whoever runs the command decides its outcome. A wait for activity
+    // ends as the line tells it, and a wait that passes at once is not stopped. Returns how many
+    // waits were stopped.
+    int stopWaitsWithin(const TaskDetail::Frame *command);
 
 protected:
     // Whether a wait is over without suspending the command (a test clock that moves time itself).
@@ -131,6 +136,8 @@ protected:
     // An answer was given: resumes its command (the real clock: from the event loop, never
     // inside the signal of the dialog that gave it).
     virtual void resumeGiven(quint64 wait) { resumeWait(wait); }
+    // Resumes a stopped wait's command from the event loop, never inside the caller.
+    virtual void resumeSoon(quint64 wait) = 0;
 
     // Marks a wait handled inside passesAtOnce for as long as it lives.
     struct WaitScope {
@@ -154,12 +161,8 @@ private:
         m_waits.append({++m_lastWait, h, frame, kind});
         return m_lastWait;
     }
-    void leaveWait(WaitKind kind)
-    {
-        --m_waitDepth;
-        if (kind == WaitKind::Answer)
-            --m_answerDepth;
-    }
+    // The command goes on from a wait; it throws CommandStopped when the wait was stopped.
+    void leaveWait(WaitKind kind, quint64 wait);
     struct Suspended {
         quint64 id;
         std::coroutine_handle<> command;
@@ -171,6 +174,7 @@ private:
     std::shared_ptr<Clock *> m_alive = std::make_shared<Clock *>(this);
     quint64 m_lastWait = 0;
     QList<Suspended> m_waits; // the waits under way, in the order they began
+    QList<quint64> m_stopped; // stopped waits whose commands have not gone on yet
 };
 
 // The real clock: steady time, local time, waits as timers of the event loop.
@@ -189,4 +193,5 @@ protected:
     bool passesAtOnce(int ms, WaitKind kind) override;
     void resumeLater(int ms, WaitKind kind, quint64 wait) override;
     void resumeGiven(quint64 wait) override;
+    void resumeSoon(quint64 wait) override { resumeGiven(wait); }
 };

@@ -14,6 +14,10 @@
 // continuation (then), or lets it go: a task nobody holds runs to its end and frees itself.
 // Parameters are taken by value: a reference would outlive what it refers to across a wait.
 //
+// A step that throws ends its command there: the exception goes to the command that awaits it
+// (rethrown where it awaits), and a command nobody awaits ends without calling its continuation.
+// A command that must end with an outcome whatever happens catches it (see PedalService::run).
+//
 // A command whose owner goes while it waits is abandoned (Clock::abandonWaits, called by the
 // owner on its way out): it is never resumed, its continuation is never called, and its frames,
 // with those of the commands awaiting it, are freed at once, or when its holder lets it go.
@@ -29,28 +33,35 @@
 template <typename T = void>
 class Task;
 
+// Thrown where a stopped command goes on (Clock::stopWaitsWithin).
+struct CommandStopped {};
+
 namespace TaskDetail {
 
 template <typename T>
 struct Value {
     std::optional<T> value;
+    std::exception_ptr error; // the step that threw, instead of a value
     std::function<void(T)> continuation;
     void return_value(T v) { value = std::move(v); }
     void callContinuation()
     {
-        if (continuation)
-            std::exchange(continuation, nullptr)(std::move(*value));
+        auto next = std::exchange(continuation, nullptr);
+        if (next && value)
+            next(std::move(*value));
     }
 };
 
 template <>
 struct Value<void> {
+    std::exception_ptr error;
     std::function<void()> continuation;
     void return_void() {}
     void callContinuation()
     {
-        if (continuation)
-            std::exchange(continuation, nullptr)();
+        auto next = std::exchange(continuation, nullptr);
+        if (next && !error)
+            next();
     }
 };
 
@@ -78,6 +89,21 @@ struct Frame {
     }
 };
 
+// The frame of the command that awaits it: `Frame *self = co_await TaskDetail::ThisFrame{};`
+// (null outside a Task). The command goes on at once.
+struct ThisFrame {
+    Frame *frame = nullptr;
+    bool await_ready() const noexcept { return false; }
+    template <typename P>
+    bool await_suspend(std::coroutine_handle<P> h) noexcept
+    {
+        if constexpr (std::is_base_of_v<Frame, P>)
+            frame = &h.promise();
+        return false;
+    }
+    Frame *await_resume() const noexcept { return frame; }
+};
+
 template <typename T>
 struct Promise : Value<T>, Frame {
     Task<T> get_return_object();
@@ -98,7 +124,7 @@ struct Promise : Value<T>, Frame {
         void await_resume() noexcept {}
     };
     Final final_suspend() noexcept { return {}; }
-    void unhandled_exception() noexcept { std::terminate(); }
+    void unhandled_exception() noexcept { this->error = std::current_exception(); }
 };
 
 } // namespace TaskDetail
@@ -126,7 +152,11 @@ public:
     // Whether the command has ended (a command with no wait on its way ends inside the call).
     bool done() const { return !m_handle || m_handle.promise().done; }
 
-    // The command's result once it has ended; empty before (and for a task let go or abandoned).
+    // Whether the command ended by a step that threw.
+    bool threw() const { return m_handle && m_handle.promise().error; }
+
+    // The command's result once it has ended; empty before (and for a task let go, abandoned,
+    // or that threw).
     template <typename U = T>
         requires(!std::is_void_v<U>)
     const std::optional<U> &result() const
@@ -142,6 +172,8 @@ public:
         if (!m_handle)
             return; // let go already: its end is someone else's
         if (done()) {
+            if (m_handle.promise().error)
+                return; // it threw: it has no result to go on with
             if constexpr (std::is_void_v<T>)
                 f();
             else
@@ -166,6 +198,8 @@ public:
     }
     T await_resume()
     {
+        if (m_handle.promise().error)
+            std::rethrow_exception(m_handle.promise().error);
         if constexpr (!std::is_void_v<T>)
             return std::move(*m_handle.promise().value);
     }

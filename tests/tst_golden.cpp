@@ -102,7 +102,8 @@ QString resultText(PedalService::Result r) { return resultWord(r); }
 QString resultText(bool ok) { return ok ? QStringLiteral("true") : QStringLiteral("false"); }
 QString resultText(Uploads::Result r) { return QStringLiteral("upload %1").arg(int(r)); }
 QString resultText(FirmwareUpgrade::Outcome o) { return QStringLiteral("firmware %1").arg(int(o)); }
-QString resultText(SettingsMemory::Outcome o) { return QStringLiteral("memory %1").arg(int(o)); }
+// The settings memory's outcome is the service's result: said as the memory's, as recorded.
+QString memoryText(SettingsMemory::Outcome o) { return QStringLiteral("memory %1").arg(int(o)); }
 
 // One editor on the simulated pedal, writing down what each step did.
 struct GoldenEditor : EditorRig {
@@ -294,8 +295,8 @@ const std::pair<const char *, Scenario> EditorScenarios[] = {
     {"settings-memory",
      [](GoldenEditor &e, const QString &) {
          linkAndSettle(e);
-         e.step(QStringLiteral("Read E2P 50"), [&] { return resultText(finished(e.service().memory().read(QStringLiteral("50")))); });
-         e.step(QStringLiteral("Erase Settings"), [&] { return resultText(finished(e.service().memory().eraseSettings())); });
+         e.step(QStringLiteral("Read E2P 50"), [&] { return memoryText(finished(e.service().memory().read(QStringLiteral("50")))); });
+         e.step(QStringLiteral("Erase Settings"), [&] { return memoryText(finished(e.service().memory().eraseSettings())); });
          e.wait(2000);
      }},
     {"firmware-upgrade",

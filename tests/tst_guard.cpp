@@ -39,7 +39,7 @@ struct CommandCase {
 
 bool refused(PedalService::Result r) { return r == PedalService::Result::Refused; }
 bool refused(PedalService::UploadResult r) { return r == PedalService::UploadResult::Refused; }
-bool refused(SettingsMemory::Outcome r) { return r == SettingsMemory::Outcome::Refused; }
+// SettingsMemory::Outcome is the service's Result: the same overload.
 
 QString presetFile(const QTemporaryDir &dir)
 {
@@ -149,17 +149,9 @@ QString said(Uploads::Result r)
     }
     return QStringLiteral("?");
 }
-QString said(SettingsMemory::Outcome r)
-{
-    return QStringList{"done", "refused", "cancelled", "failed"}.value(int(r), QStringLiteral("?"));
-}
 QString said(FirmwareUpgrade::Outcome r)
 {
     return QStringList{"done", "refused", "cancelled", "failed", "unverified"}.value(int(r), QStringLiteral("?"));
-}
-QString said(BackupRestore::Result r)
-{
-    return QStringList{"done", "refused", "cancelled", "failed"}.value(int(r), QStringLiteral("?"));
 }
 QString said(RawLine::Outcome r) { return QStringList{"done", "refused", "cancelled"}.value(int(r), QStringLiteral("?")); }
 QString said(const BackupRestore::Outcome &o) { return said(o.result); }

@@ -126,6 +126,11 @@ void ManualClock::resumeLater(int ms, WaitKind kind, quint64 wait)
     timer->start(std::max(ms, 0));
 }
 
+void ManualClock::resumeSoon(quint64 wait)
+{
+    QMetaObject::invokeMethod(&m_waits, [this, wait] { resumeWait(wait); }, Qt::QueuedConnection);
+}
+
 void ManualClock::wake()
 {
     const auto waits = std::exchange(m_activityWaits, {});

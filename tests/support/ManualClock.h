@@ -41,6 +41,7 @@ public:
 protected:
     bool passesAtOnce(int ms, WaitKind kind) override;
     void resumeLater(int ms, WaitKind kind, quint64 wait) override;
+    void resumeSoon(quint64 wait) override;
 
 private:
     friend class ManualTimer;
