@@ -59,12 +59,16 @@ public:
         bool partOfAnother() const { return !m_own; }
         // The steps ended with kind (and why, for a failure that says); the outcome is told.
         void end(CommandOutcome::Kind kind, CommandOutcome::Failure why = CommandOutcome::Failure::None);
+        // The same for a family's result; a result that says done where the outcome cannot (the
+        // pedal left meanwhile) is made the family's failure, so the caller reads what is told.
         template <typename T>
-        void endWith(const T &result)
+        void endWith(T *result)
         {
             CommandOutcome::Failure why = CommandOutcome::Failure::None;
-            const CommandOutcome::Kind kind = kindOf(result, &why);
+            const CommandOutcome::Kind kind = kindOf(*result, &why);
             end(kind, why);
+            if (m_outcome.kind != kind)
+                stoppedAs(result);
         }
         // The steps were stopped (the pedal left) or threw: what they held is released.
         void stopped();
@@ -119,7 +123,7 @@ Task<T> run(CommandRunner &runner, CommandId id, std::function<Task<T>()> steps)
             co_return;
         } else {
             T result = co_await steps();
-            turn.endWith(result);
+            turn.endWith(&result);
             co_return result;
         }
     }
@@ -154,7 +158,7 @@ Task<T> run(CommandRunner &runner, CommandId id, std::function<Task<T>()> steps)
             else
                 turn.threw();
         } else {
-            turn.endWith(result);
+            turn.endWith(&result);
         }
         co_return result;
     }
@@ -168,7 +172,7 @@ T runNow(CommandRunner &runner, CommandId id, const std::function<T()> &steps)
     T result{};
     if (turn.partOfAnother()) {
         result = steps();
-        turn.endWith(result);
+        turn.endWith(&result);
         return result;
     }
     try {
@@ -178,7 +182,7 @@ T runNow(CommandRunner &runner, CommandId id, const std::function<T()> &steps)
         turn.threw();
         return result;
     }
-    turn.endWith(result);
+    turn.endWith(&result);
     return result;
 }
 #endif

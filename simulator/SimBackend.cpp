@@ -13,6 +13,13 @@ SimulatedPedal *SimBackend::addPedal()
     auto p = std::make_unique<SimulatedPedal>(m_clock);
     const int n = int(m_pedals.size()) + 1;
     p->serialNumber = QStringLiteral("QMK3SIM%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+    p->onUnplug = [this, index = n - 1] {
+        for (auto it = m_open.constBegin(); it != m_open.constEnd(); ++it) {
+            int status;
+            if (it.value() == index)
+                lookup(it.key(), &status); // reports the loss of that handle, once
+        }
+    };
     m_pedals.push_back(std::move(p));
     return m_pedals.back().get();
 }

@@ -127,7 +127,14 @@ public:
     // Microseconds until the next byte for the editor is due (0: now; -1: none is waiting).
     qint64 nextDueInUs() const { return m_outAtUs.isEmpty() ? -1 : std::max<qint64>(0, m_outAtUs.first() - nowUs()); }
     bool unplugged() const { return m_unplugged; }
-    void unplug() { m_unplugged = true; }
+    // Pulled out: the line it is open on reports it at once (onUnplug), as a real port's does.
+    void unplug()
+    {
+        m_unplugged = true;
+        if (onUnplug)
+            onUnplug();
+    }
+    std::function<void()> onUnplug;
     // Connected again after an unplug; holding SHIFT starts the bootloader.
     void plugIn(bool holdingShift);
     // In its bootloader from the start: fresh from a reset it answers nothing before its first

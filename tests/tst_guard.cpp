@@ -162,6 +162,24 @@ Task<QString> saying(Task<T> command)
 {
     co_return said(co_await std::move(command));
 }
+// The commands that ask a question before they change the pedal, each ending with how it ended.
+const QList<std::function<Task<QString>(Rig &)>> &askingCommands()
+{
+    static const QList<std::function<Task<QString>(Rig &)>> all = {
+        [](Rig &r) { return saying(r.service.assign()); },
+        [](Rig &r) { return saying(r.service.setTuning()); },
+        [](Rig &r) { return saying(r.service.saveParameters()); },
+        [](Rig &r) { return saying(r.service.chooseInstrumentRange(0xBA)); },
+        [](Rig &r) { return saying(r.service.uploadSelectedAlgorithm()); },
+        [](Rig &r) { return saying(r.service.uploadTuningData()); },
+        [](Rig &r) { return saying(r.service.memory().eraseSettings()); },
+        [](Rig &r) -> Task<QString> {
+            co_await r.service.firmware().chooseUpgradeMode();
+            co_return QStringLiteral("ended");
+        },
+    };
+    return all;
+}
 // A command that ends inside its call, as a task.
 Task<QString> ended(QString outcome) { co_return outcome; }
 QString linkSaid(Rig &r)
@@ -469,21 +487,8 @@ private slots:
         Rig rig;
         finished(rig.service.linkSimulated());
         QVERIFY(rig.comm.linked());
-        const QList<std::function<Task<QString>(Rig &)>> starts = {
-            [](Rig &r) { return saying(r.service.assign()); },
-            [](Rig &r) { return saying(r.service.setTuning()); },
-            [](Rig &r) { return saying(r.service.saveParameters()); },
-            [](Rig &r) { return saying(r.service.chooseInstrumentRange(0xBA)); },
-            [](Rig &r) { return saying(r.service.uploadSelectedAlgorithm()); },
-            [](Rig &r) { return saying(r.service.uploadTuningData()); },
-            [](Rig &r) { return saying(r.service.memory().eraseSettings()); },
-            [](Rig &r) -> Task<QString> {
-                co_await r.service.firmware().chooseUpgradeMode();
-                co_return QStringLiteral("ended");
-            },
-        };
         rig.prompts.holdQuestions = true;
-        Task<QString> command = starts[row](rig);
+        Task<QString> command = askingCommands()[row](rig);
         QVERIFY(!command.done());
         QCOMPARE(rig.prompts.heldQuestions(), 1);
         const int sentBefore = int(rig.received().size());
@@ -503,6 +508,52 @@ private slots:
         QVERIFY(rig.service.refusal(Command::Request).reason != Refusal::Reason::Busy);
     }
 
+    // The pedal is unplugged while a command's question is open: the command stops there, says
+    // it failed because the pedal left, sends nothing more and holds nothing; the person's late
+    // answer changes nothing.
+    void anUnplugStopsACommandAtItsQuestion_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("result");
+        const QList<QPair<const char *, const char *>> rows = {
+            {"Assign", "failed"}, {"Set Tuning", "failed"}, {"Save Parameters", "failed"},
+            {"Instrument range", "failed"}, {"upload", "device failed"}, {"tuning upload", "device failed"},
+            {"Erase Settings", "failed"}};
+        for (int i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows[i].first) << i << QString::fromLatin1(rows[i].second);
+    }
+    void anUnplugStopsACommandAtItsQuestion()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, result);
+        Rig rig;
+        finished(rig.service.linkSimulated());
+        QList<CommandOutcome> told;
+        QObject::connect(&rig.service, &PedalService::commandEnded, &rig.service,
+                         [&](const CommandOutcome &o) { told << o; });
+        rig.prompts.holdQuestions = true;
+        Task<QString> command = askingCommands()[row](rig);
+        QCOMPARE(rig.prompts.heldQuestions(), 1);
+        const int sentBefore = int(rig.received().size());
+
+        rig.clock.setDriven(true);
+        rig.pedal()->unplug();
+        QVERIFY(rig.clock.runUntil([&] { return command.done(); }, 10000));
+        QCOMPARE(*command.result(), result);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().kind, CommandOutcome::Kind::Failed);
+        QCOMPARE(told.first().failure, CommandOutcome::Failure::PedalLeft);
+        QVERIFY(!rig.clock.waiting() || rig.clock.answering());
+        QVERIFY(!rig.comm.exchangeBusy());
+        QVERIFY(!rig.service.requestInProgress());
+        QVERIFY(!rig.service.uploads().uploading());
+
+        rig.prompts.answerHeld(true);
+        rig.clock.runUntil([] { return false; }, 3000);
+        QCOMPARE(int(rig.received().size()), sentBefore);
+        QCOMPARE(told.size(), 1);
+    }
+
     void noCommandLeavesTheServiceBusy()
     {
         QFETCH(int, row);
@@ -517,9 +568,23 @@ private slots:
         if (c.prepare)
             c.prepare(rig);
 
+        QList<CommandOutcome> told;
+        QObject::connect(&rig.service, &PedalService::commandEnded, &rig.service,
+                         [&](const CommandOutcome &o) { told << o; });
         const std::optional<QString> outcome = rig.runToEnd([&] { return c.run(rig); });
         QVERIFY2(outcome, "the command did not end within 600 s on the clock");
         QCOMPARE(*outcome, QString::fromLatin1(c.outcome));
+        // Each command tells its outcome once, as it returns it; a control's change and the
+        // console's raw messages are not commands of their own.
+        // The close question is the window's, not a command; one row runs two commands.
+        const QByteArray name(c.name);
+        const bool command = !QList<QByteArray>{"Dry", "Bypass", "Send", "raw message"}.contains(name) &&
+                             !name.startsWith("closing");
+        QCOMPARE(told.size(), !command ? 0 : name == "Upgrade Mode and Upgrade Firmware" ? 2 : 1);
+        if (command && QStringList{"done", "refused", "cancelled", "failed"}.contains(*outcome))
+            QCOMPARE(resultWord(told.first().kind), *outcome);
+        if (command && told.first().kind == CommandOutcome::Kind::Failed)
+            QVERIFY(told.first().failure != CommandOutcome::Failure::None);
 
         QVERIFY(!rig.clock.waiting());
         QVERIFY(!rig.comm.exchangeBusy());

@@ -7,6 +7,7 @@
 #include "support/ManualClock.h"
 #include "support/Task.h"
 #include "EditorRig.h"
+#include "pedal/CommandRun.h"
 #include "pedal/DialMath.h"
 #include "pedal/ParameterCatalogue.h"
 
@@ -329,6 +330,81 @@ private slots:
         QCOMPARE(result, PedalService::Result::Failed);
         QCOMPARE(alive, 0);
         QVERIFY(!rig.comm.linked());
+    }
+
+    // A command run by the runner ends with one outcome whatever happens in its steps: a step
+    // that throws fails it (nothing terminates), and the pedal leaving stops it at a pause or a
+    // question, but not while it waits for the line (the line ends that wait itself) and never
+    // an upgrade, which tells what the flash holds. The awaiting command gets the failed result;
+    // what the command held is released once; every frame is freed.
+    void aRunCommandEndsWithOneOutcome_data()
+    {
+        QTest::addColumn<QString>("step");  // what the command does after its first pause
+        QTest::addColumn<bool>("unplug");   // the pedal leaves during it
+        QTest::addColumn<int>("command");   // CommandId
+        QTest::addColumn<QString>("told");  // the outcome told: kind/failure
+        QTest::addColumn<int>("released");  // times what it held was released
+        QTest::addColumn<int>("stepsAfter"); // steps taken after the second wait
+        // told: the kind (0 done, 3 failed) / the failure (7 the pedal left, 8 an error)
+        const int assign = int(CommandId::Assign), upgrade = int(CommandId::FirmwareUpgrade);
+        QTest::newRow("done") << "pause" << false << assign << "0/0" << 0 << 1;
+        QTest::newRow("a step throws") << "throw" << false << assign << "3/8" << 1 << 0;
+        QTest::newRow("unplugged in a pause") << "pause" << true << assign << "3/7" << 1 << 0;
+        QTest::newRow("unplugged at a question") << "question" << true << assign << "3/7" << 1 << 0;
+        QTest::newRow("unplugged while the line is read") << "activity" << true << assign << "3/7" << 0 << 1;
+        QTest::newRow("an upgrade is not stopped") << "pause" << true << upgrade << "3/7" << 0 << 1;
+    }
+    void aRunCommandEndsWithOneOutcome()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, unplug);
+        QFETCH(int, command);
+        QFETCH(QString, told);
+        QFETCH(int, released);
+        QFETCH(int, stepsAfter);
+        ManualClock clock;
+        clock.setDriven(true);
+        CommandRunner runner(clock);
+        int releases = 0;
+        runner.releaseHeld = [&] { ++releases; };
+        QList<CommandOutcome> outcomes;
+        QObject::connect(&runner, &CommandRunner::ended, [&](const CommandOutcome &o) { outcomes << o; });
+        auto reply = std::make_shared<Reply<bool>>();
+        int stepsTaken = 0;
+        const auto steps = [&]() -> Task<PedalService::Result> {
+            FrameGuard g;
+            co_await clock.pause(100);
+            if (step == QLatin1String("throw"))
+                throw std::runtime_error("a step went wrong");
+            if (step == QLatin1String("question"))
+                co_await clock.reply<bool>(reply);
+            else if (step == QLatin1String("activity"))
+                co_await clock.activity(1000);
+            else
+                co_await clock.pause(1000);
+            ++stepsTaken;
+            co_return PedalService::Result::Done;
+        };
+        std::optional<PedalService::Result> result;
+        const auto awaiting = [&]() -> Task<> { // the command that awaits it (a view's)
+            FrameGuard g;
+            result = co_await run<PedalService::Result>(runner, CommandId(command), steps);
+        };
+        awaiting().detach();
+        QVERIFY(runner.running());
+        clock.runUntil([] { return false; }, 150); // past the first pause
+        if (unplug)
+            runner.pedalLeft();
+        QVERIFY(clock.runUntil([&] { return result.has_value(); }, 5000));
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(QStringLiteral("%1/%2").arg(int(outcomes.first().kind)).arg(int(outcomes.first().failure)), told);
+        QCOMPARE(*result, outcomes.first().kind);
+        QCOMPARE(releases, released);
+        // A stopped command does not take its next step.
+        QCOMPARE(stepsTaken, stepsAfter);
+        QVERIFY(!runner.running());
+        QVERIFY(!clock.waiting());
+        QCOMPARE(alive, 0);
     }
 
     // The editor is closed with an unsaved change and its Save Parameters waits for the pedal;
