@@ -52,6 +52,7 @@ struct CommandOutcome {
         NotVerified,  // written, but it could not be read back
         NotWritten,   // a file or a message was not written whole
         PedalLeft,    // the pedal was unplugged or unlinked while the command ran
+        NothingFound, // no pedal was found to link
         Error,        // a step went wrong inside the editor (an exception)
     };
 

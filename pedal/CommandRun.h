@@ -57,6 +57,12 @@ public:
         ~Turn();
         // Part of the command that runs (started from its steps): it ends nothing of its own.
         bool partOfAnother() const { return !m_own; }
+        // A command without a result of its own failed when its steps said why.
+        CommandOutcome::Kind kindWithoutResult() const
+        {
+            return m_outcome.failure == CommandOutcome::Failure::None ? CommandOutcome::Kind::Done
+                                                                       : CommandOutcome::Kind::Failed;
+        }
         // The steps ended with kind (and why, for a failure that says); the outcome is told.
         void end(CommandOutcome::Kind kind, CommandOutcome::Failure why = CommandOutcome::Failure::None);
         // The same for a family's result; a result that says done where the outcome cannot (the
@@ -141,7 +147,7 @@ Task<T> run(CommandRunner &runner, CommandId id, std::function<Task<T>()> steps)
         else if (threw)
             turn.threw();
         else
-            turn.end(CommandOutcome::Kind::Done);
+            turn.end(turn.kindWithoutResult());
     } else {
         T result{};
         try {

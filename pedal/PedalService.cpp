@@ -137,6 +137,8 @@ Task<> PedalService::scanAndLink()
 {
     return run<void>(*m_runner, CommandId::ScanAndLink, [this]() -> Task<> {
         const int count = m_comm.scanDevices();
+        if (count == 0)
+            m_runner->failedBecause(CommandOutcome::Failure::NothingFound);
         for (int i = 0; i < count; ++i) {
             m_comm.chooseScannedDevice(i);
             co_await link();
@@ -149,6 +151,8 @@ Task<> PedalService::linkSimulated()
     return run<void>(*m_runner, CommandId::LinkSimulated, [this]() -> Task<> {
         if (m_comm.chooseSimulatedPedal())
             co_await link();
+        else
+            m_runner->failedBecause(CommandOutcome::Failure::NothingFound);
     });
 }
 
@@ -162,6 +166,7 @@ Task<> PedalService::link(bool askForSettings)
             m_log.writeLogLine(QStringLiteral("link: the USB device %1 could not be opened%2")
                                    .arg(m_comm.deviceSerialNumber(),
                                         denied.isEmpty() ? QString() : QStringLiteral(": permission denied on ") + denied));
+            m_runner->failedBecause(CommandOutcome::Failure::PedalFailed);
             co_await m_prompts.tell(m_comm.openFailureText());
             co_return;
         }

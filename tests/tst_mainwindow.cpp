@@ -9,6 +9,7 @@
 #include "windows/DebugConsoleWindow.h"
 #include "windows/EffectWindow.h"
 #include "windows/FirmwareUpgradeWindow.h"
+#include "windows/NoteCutWindow.h"
 #include "windows/WidgetPrompts.h"
 #include "simulator/SimBackend.h"
 
@@ -407,6 +408,53 @@ private slots:
             QVERIFY(rig.on("lstEffects"));
         }
         QVERIFY(!rig.editor->effect()->isVisible());
+    }
+
+    // Every command says how it ended in the status line, in the editor's words, whether or not
+    // it also showed a box; an upload's line keeps the pedal's answer.
+    void theStatusLineSaysHowACommandEnded_data()
+    {
+        QTest::addColumn<QString>("control"); // what is clicked (objectName) or chosen
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("answer");     // the answer to a question
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Set Footswitch Mode") << "btnSetFootswitchMode" << true << true << "Set Footswitch Mode: done";
+        QTest::newRow("Assign") << "btnAssign" << true << true << "Assign: done";
+        QTest::newRow("Assign, answered No") << "btnAssign" << true << false << "Assign: cancelled";
+        QTest::newRow("Set Tuning") << "btnSetTuning" << true << true << "Set Tuning: done";
+        QTest::newRow("Request") << "btnRequest" << true << true << "Request: done";
+        QTest::newRow("Save Parameters") << "btnSaveParameters" << true << true << "Save Parameters: done";
+        QTest::newRow("Note Cut's Save") << "btnSave" << true << true << "Note Cut: done";
+        QTest::newRow("Note Cut's Get") << "btnGet" << true << true << "Get: the pedal does not report its note filters";
+        QTest::newRow("Note Cut's Save, not linked")
+            << "btnSave" << false << true << "Note Cut: refused, no pedal is linked";
+        QTest::newRow("Scan And Link, nothing found")
+            << "menuScan" << false << true << "Scan And Link: failed, no pedal found";
+        QTest::newRow("Upload") << "btnUpload" << true << true << "Algorithm 0015 OK"; // the pedal's answer
+    }
+    void theStatusLineSaysHowACommandEnded()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, linked);
+        QFETCH(bool, answer);
+        QFETCH(QString, status);
+        QTemporaryDir docs;
+        GuiRig rig(docs.path());
+        rig.main()->show();
+        if (linked)
+            rig.linkAndSettle();
+        rig.prompts.answers = {answer, answer};
+        QWidget *noteCut = rig.main()->noteCutWindow();
+        QObject *target = rig.main()->findChild<QObject *>(control);
+        if (!target && noteCut)
+            target = noteCut->findChild<QObject *>(control);
+        QVERIFY2(target, qPrintable(control));
+        if (auto *button = qobject_cast<QPushButton *>(target))
+            button->click();
+        else
+            qobject_cast<QAction *>(target)->trigger();
+        rig.clock.runUntil([] { return false; }, 8000);
+        QCOMPARE(rig.main()->lblStatus->text().left(status.size()), status);
     }
 
     void midiChannelMessage_data()

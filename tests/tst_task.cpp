@@ -342,24 +342,25 @@ private slots:
         QTest::addColumn<QString>("step");  // what the command does after its first pause
         QTest::addColumn<bool>("unplug");   // the pedal leaves during it
         QTest::addColumn<int>("command");   // CommandId
-        QTest::addColumn<QString>("told");  // the outcome told: kind/failure
+        QTest::addColumn<int>("failure");   // the outcome told: failed for this reason, or done (None)
         QTest::addColumn<int>("released");  // times what it held was released
         QTest::addColumn<int>("stepsAfter"); // steps taken after the second wait
-        // told: the kind (0 done, 3 failed) / the failure (7 the pedal left, 8 an error)
         const int assign = int(CommandId::Assign), upgrade = int(CommandId::FirmwareUpgrade);
-        QTest::newRow("done") << "pause" << false << assign << "0/0" << 0 << 1;
-        QTest::newRow("a step throws") << "throw" << false << assign << "3/8" << 1 << 0;
-        QTest::newRow("unplugged in a pause") << "pause" << true << assign << "3/7" << 1 << 0;
-        QTest::newRow("unplugged at a question") << "question" << true << assign << "3/7" << 1 << 0;
-        QTest::newRow("unplugged while the line is read") << "activity" << true << assign << "3/7" << 0 << 1;
-        QTest::newRow("an upgrade is not stopped") << "pause" << true << upgrade << "3/7" << 0 << 1;
+        using F = CommandOutcome::Failure;
+        const int done = int(F::None), left = int(F::PedalLeft), error = int(F::Error);
+        QTest::newRow("done") << "pause" << false << assign << done << 0 << 1;
+        QTest::newRow("a step throws") << "throw" << false << assign << error << 1 << 0;
+        QTest::newRow("unplugged in a pause") << "pause" << true << assign << left << 1 << 0;
+        QTest::newRow("unplugged at a question") << "question" << true << assign << left << 1 << 0;
+        QTest::newRow("unplugged while the line is read") << "activity" << true << assign << left << 0 << 1;
+        QTest::newRow("an upgrade is not stopped") << "pause" << true << upgrade << left << 0 << 1;
     }
     void aRunCommandEndsWithOneOutcome()
     {
         QFETCH(QString, step);
         QFETCH(bool, unplug);
         QFETCH(int, command);
-        QFETCH(QString, told);
+        QFETCH(int, failure);
         QFETCH(int, released);
         QFETCH(int, stepsAfter);
         ManualClock clock;
@@ -397,7 +398,9 @@ private slots:
             runner.pedalLeft();
         QVERIFY(clock.runUntil([&] { return result.has_value(); }, 5000));
         QCOMPARE(outcomes.size(), 1);
-        QCOMPARE(QStringLiteral("%1/%2").arg(int(outcomes.first().kind)).arg(int(outcomes.first().failure)), told);
+        QCOMPARE(outcomes.first().failure, CommandOutcome::Failure(failure));
+        QCOMPARE(outcomes.first().kind, failure == int(CommandOutcome::Failure::None) ? CommandOutcome::Kind::Done
+                                                                                       : CommandOutcome::Kind::Failed);
         QCOMPARE(*result, outcomes.first().kind);
         QCOMPARE(releases, released);
         // A stopped command does not take its next step.

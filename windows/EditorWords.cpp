@@ -82,4 +82,83 @@ QString fixed(Prompts::Fixed what, int number)
 }
 
 QString goOnWithoutBackup(const QString &fact) { return fact + QStringLiteral(" Go on without a backup?"); }
+
+QString commandName(CommandId command)
+{
+    switch (command) {
+    case CommandId::Request: return QStringLiteral("Request");
+    case CommandId::ReadPedalReport: return QStringLiteral("Refresh");
+    case CommandId::Assign: return QStringLiteral("Assign");
+    case CommandId::SetFootswitchMode: return QStringLiteral("Set Footswitch Mode");
+    case CommandId::SetTuning: return QStringLiteral("Set Tuning");
+    case CommandId::NoteCut: return QStringLiteral("Note Cut");
+    case CommandId::SaveParameters: return QStringLiteral("Save Parameters");
+    case CommandId::ResetDefaults: return QStringLiteral("Set Assignable Parameters to Default");
+    case CommandId::InstrumentRange: return QStringLiteral("Instrument Range");
+    case CommandId::BypassStatus: return QStringLiteral("Bypass Status");
+    case CommandId::RangeLimit: return QStringLiteral("Range Limit");
+    case CommandId::MidiChannel: return QStringLiteral("MIDI Channel");
+    case CommandId::SavePreset: return QStringLiteral("Save Local Preset");
+    case CommandId::LoadPreset: return QStringLiteral("Load Local Preset");
+    case CommandId::RestoreBackup: return QStringLiteral("Restore Backup");
+    case CommandId::UploadAlgorithm: return QStringLiteral("Upload");
+    case CommandId::UploadAlgorithmFile: return QStringLiteral("Load Effect From File");
+    case CommandId::UploadTuningData: return QStringLiteral("Upload Tunings Data");
+    case CommandId::EraseSettings: return QStringLiteral("Erase Settings");
+    case CommandId::ReadMemory: return QStringLiteral("Read E2P");
+    case CommandId::EraseMemory: return QStringLiteral("Erase E2P");
+    case CommandId::UpgradeMode: return QStringLiteral("Upgrade Mode");
+    case CommandId::FirmwareUpgrade: return QStringLiteral("Upgrade Firmware");
+    case CommandId::LeaveBootloader: return QStringLiteral("Restart");
+    case CommandId::ScanAndLink: return QStringLiteral("Scan And Link");
+    case CommandId::Link: return QStringLiteral("Link");
+    case CommandId::LinkSimulated: return QStringLiteral("Link Simulated Pedal");
+    case CommandId::Unlink: return QStringLiteral("Unlink");
+    case CommandId::Undo: return QStringLiteral("Undo");
+    case CommandId::Redo: return QStringLiteral("Redo");
+    case CommandId::UseValue: return QStringLiteral("Use");
+    }
+    return QString();
+}
+
+namespace {
+QString failureWords(CommandOutcome::Failure failure)
+{
+    using F = CommandOutcome::Failure;
+    switch (failure) {
+    case F::None:
+    case F::Unspecified: return QString();
+    case F::NoAnswer: return QStringLiteral("the pedal did not answer");
+    case F::PedalFailed: return QStringLiteral("the USB line reported an error");
+    case F::NotConfirmed: return QStringLiteral("the pedal did not confirm it");
+    case F::NotVerified: return QStringLiteral("written, not read back");
+    case F::NotWritten: return QStringLiteral("not written whole");
+    case F::PedalLeft: return QStringLiteral("the pedal was disconnected");
+    case F::NothingFound: return QStringLiteral("no pedal found");
+    case F::Error: return QStringLiteral("an error inside the editor");
+    }
+    return QString();
+}
+} // namespace
+
+QString outcome(const CommandOutcome &o, const QString &refusal)
+{
+    const QString name = commandName(o.command);
+    using K = CommandOutcome::Kind;
+    switch (o.kind) {
+    case K::Done: return name + QStringLiteral(": done");
+    case K::Cancelled: return name + QStringLiteral(": cancelled");
+    case K::Refused:
+        if (o.refusal.reason == Refusal::Reason::Busy)
+            return name + QStringLiteral(": not started, another command is under way");
+        return refusal.isEmpty() ? name + QStringLiteral(": refused") : name + QStringLiteral(": refused, ") + refusal;
+    case K::Failed: {
+        QString why = failureWords(o.failure);
+        if (o.stepsKnown > 0)
+            why += QStringLiteral("%1after %2 of %3 steps").arg(why.isEmpty() ? QString() : QStringLiteral(", ")).arg(o.stepsDone).arg(o.stepsKnown);
+        return why.isEmpty() ? name + QStringLiteral(": failed") : name + QStringLiteral(": failed, ") + why;
+    }
+    }
+    return name;
+}
 } // namespace EditorWords

@@ -78,6 +78,11 @@ void MainWindow::setCompanions(FirmwareUpgradeWindow *firmware, DebugConsoleWind
     m_updater = updater;
     if (m_effect)
         m_effect->enableEffectControls(false);
+    if (m_noteCut)
+        connect(m_noteCut, &NoteCutWindow::statusSaid, this, [this](const QString &text) {
+            lblStatus->setText(text);
+            lblStatus->setToolTip(text);
+        });
 }
 
 void MainWindow::showLabels()

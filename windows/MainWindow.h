@@ -2,6 +2,7 @@
 // The main window: device labels, the effect list, the command buttons and the menus. A view of
 // the pedal service: it shows the service's state and turns clicks into calls of the service.
 
+#include "pedal/CommandOutcome.h"
 #include "pedal/GateState.h"
 
 #include <QHash>
@@ -116,6 +117,9 @@ private:
     void chooseLook(int n);
     void createMidiChannelMenu();
     void showLabels();
+    // How the last command ended, in the status line.
+    void showOutcome(const CommandOutcome &outcome);
+    bool m_uploadStatusShown = false; // the command that runs shows an upload's status
     void showMarks();
     void showEffectWindow();
     void showFirmwareUpgradeWindow();

@@ -10,6 +10,7 @@
 #include "support/Prompts.h"
 #include "windows/CommandOrigin.h"
 #include "windows/CompareWindow.h"
+#include "windows/EditorWords.h"
 #include "windows/EffectWindow.h"
 #include "windows/Gating.h"
 #include "windows/NewVersionWindow.h"
@@ -23,6 +24,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+
+void MainWindow::showOutcome(const CommandOutcome &outcome)
+{
+    // An upload that ran shows the pedal's answer (or "Upload Failed") there already.
+    if (std::exchange(m_uploadStatusShown, false) &&
+        (outcome.kind == CommandOutcome::Kind::Done || outcome.kind == CommandOutcome::Kind::Failed))
+        return;
+    const QString text = EditorWords::outcome(outcome, m_service.refusalText(outcome.refusal));
+    lblStatus->setText(text);
+    lblStatus->setToolTip(text);
+}
 
 void MainWindow::connectCommands()
 {
@@ -167,7 +179,13 @@ void MainWindow::connectCommands()
     connect(&pedal, &PedalService::labelsChanged, this, &MainWindow::showLabels);
     connect(&pedal, &PedalService::gateChanged, this, &MainWindow::applyGating);
     connect(&pedal, &PedalService::choicesChanged, this, &MainWindow::showMarks);
-    connect(&pedal, &PedalService::uploadStatusChanged, lblStatus, &QLabel::setText);
+    connect(&pedal, &PedalService::uploadStatusChanged, lblStatus, [this](const QString &status) {
+        lblStatus->setText(status);
+        lblStatus->setToolTip(QString());
+        m_uploadStatusShown = true;
+    });
+    connect(&pedal, &PedalService::commandStarted, this, [this] { m_uploadStatusShown = false; });
+    connect(&pedal, &PedalService::commandEnded, this, &MainWindow::showOutcome);
     connect(&pedal, &PedalService::effectSelected, this, [this](int index) { lstEffects->setCurrentRow(index); });
     connect(&pedal, &PedalService::effectWindowRequested, this, &MainWindow::showEffectWindow);
     connect(&pedal, &PedalService::effectWindowCloseRequested, this, [this] {

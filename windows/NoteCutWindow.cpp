@@ -34,6 +34,10 @@ NoteCutWindow::NoteCutWindow(PedalService &service, QWidget *parent)
     btnGet->setObjectName(QStringLiteral("btnGet"));
     btnGet->setGeometry(116, 78, 96, 27);
     WindowUnits::place(this, QSize(222, 115));
+    // The pedal has no message that reports its note filters: Get reads nothing, and says so.
+    connect(btnGet, &QPushButton::clicked, this, [this] {
+        emit statusSaid(QStringLiteral("Get: the pedal does not report its note filters"));
+    });
     connect(btnSave, &QPushButton::clicked, this, [this] {
         CommandOrigin from(this);
         m_service.saveNoteFilters(chosenNotes()).then(from.untilEnd());

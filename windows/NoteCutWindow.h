@@ -24,6 +24,10 @@ public:
     // The chosen notes' codes (A2 is 0 .. E3 is 7), in code order.
     QList<int> chosenNotes() const;
 
+signals:
+    // A line for the main window's status: what Get did (the pedal does not report its filters).
+    void statusSaid(const QString &text);
+
 private:
     std::array<QCheckBox *, 8> notes() const;
     PedalService &m_service;
