@@ -146,9 +146,9 @@ int main(int argc, char **argv)
         editor.main()->installEventFilter(&firstFrame);
     editor.main()->show();
     if (options.simulate)
-        QTimer::singleShot(0, &core.service, [&core] { core.service.linkSimulated().detach(); });
+        QTimer::singleShot(0, &core.service, [&core] { core.service.connection().linkSimulated().detach(); });
     else if (!port.isEmpty())
-        QTimer::singleShot(0, &core.service, [&core] { core.service.scanAndLink().detach(); });
+        QTimer::singleShot(0, &core.service, [&core] { core.service.connection().scanAndLink().detach(); });
     const int code = app.exec();
     core.log.endJournal(); // a window closed normally has written log.txt; any other end leaves it as it was
     return code;

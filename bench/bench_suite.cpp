@@ -64,7 +64,7 @@ struct Linked {
         core.update.server = QUrl();
         core.comm.scanDevices();
         core.comm.chooseScannedDevice(0);
-        finished(core.service.link(askForSettings));
+        finished(core.service.connection().link(askForSettings));
     }
 };
 
@@ -257,22 +257,22 @@ int main(int argc, char **argv)
             for (int i = 0; i < 5; ++i) {
                 QElapsedTimer t;
                 t.start();
-                const bool ok = finished(service.requestDeviceInformation()) == PedalService::Result::Done;
+                const bool ok = finished(service.request().requestDeviceInformation()) == PedalService::Result::Done;
                 roundTrip.samples << (ok ? ms(t) : -1);
             }
             for (int i = 0; i < 5; ++i) {
                 pedalPrints(pedal, "nothing", 30); // what the pedal printed before is read first
                 QElapsedTimer t;
                 t.start();
-                service.sendControl(Parameter::Dry, i % 2 ? 100 : 200);
+                service.edits().sendControl(Parameter::Dry, i % 2 ? 100 : 200);
                 parameterWrite.samples << (pedalPrints(pedal, "received: 01", 2000) ? ms(t) : -1);
             }
             {
                 QElapsedTimer t;
                 t.start();
-                const bool ok = finished(service.uploadSelectedAlgorithm()) == PedalService::UploadResult::Done;
+                const bool ok = finished(service.effects().uploadSelectedAlgorithm()) == PedalService::UploadResult::Done;
                 algorithm.samples << (ok ? ms(t) : -1);
-                const int imageBytes = int(service.resourceLines().value(0).size() / 2);
+                const int imageBytes = int(service.effects().resourceLines().value(0).size() / 2);
                 // bypass, the image, its 17-byte answer, then the request that checks it; the pedal
                 // is given 40 ms after bypass, and the simulated pedal answers an image after 30 ms.
                 algorithm.limit = (2 + imageBytes + 17) * RunByteS * 1000 + answerWireMs + 40 + 30;
@@ -282,7 +282,7 @@ int main(int argc, char **argv)
             {
                 QElapsedTimer t;
                 t.start();
-                const bool ok = finished(service.uploadTuningData()) == PedalService::UploadResult::Done;
+                const bool ok = finished(service.settings().uploadTuningData()) == PedalService::UploadResult::Done;
                 QCoreApplication::processEvents();
                 tuning.samples << (ok && pedalPrints(pedal, "received: 0E", 2000) ? ms(t) : -1);
             }
@@ -323,7 +323,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             const double cpu = cpuSeconds();
-            finished(linked.core.service.requestDeviceInformation()); // no answer: waits its 2 s
+            finished(linked.core.service.request().requestDeviceInformation()); // no answer: waits its 2 s
             idle.samples << 100.0 * (cpuSeconds() - cpu) / (t.nsecsElapsed() / 1e9);
         }
         {

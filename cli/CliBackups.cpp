@@ -38,7 +38,7 @@ int runBackup(Invocation &i)
         s.err << "No backup was made: " << beyond << "\n";
         return s.done(Failed);
     }
-    const PedalService::Backup b = s.service().backUp(QString(), rest.value(0));
+    const PedalService::Backup b = s.service().presets().backUp(QString(), rest.value(0));
     if (!b.made) {
         s.err << "No backup was made: " << b.problem << "\n";
         return s.done(Failed);

@@ -190,7 +190,7 @@ int runGet(Invocation &i)
 int runSet(Invocation &i)
 {
     Session &s = *i.session;
-    const PedalService::Result r = s.service().sendControl(i.parameter, i.state);
+    const PedalService::Result r = s.service().edits().sendControl(i.parameter, i.state);
     for (const QString &text : s.written)
         i.out << "sent: " << text << "\n";
     return s.done(r == PedalService::Result::Done ? Ok : Failed);

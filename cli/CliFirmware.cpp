@@ -77,7 +77,7 @@ QString handshakeFailed(Session &s, const Bootloader &boot)
             .arg(nothing);
     }
     // Silence: did the pedal stay in its firmware, or is it somewhere that answers nothing?
-    Cli::finish(s.service().requestDeviceInformation());
+    Cli::finish(s.service().request().requestDeviceInformation());
     s.prompts->messages.clear(); // worded here
     const PedalState &state = s.service().state();
     if (state.reported)
@@ -111,7 +111,7 @@ int runFirmware(Invocation &i)
     FirmwareUpgrade &upgrade = s.service().firmware();
     const auto finish = [&](int code) {
         if (comm.linked())
-            s.service().unlink();
+            s.service().connection().unlink();
         s.flush();
         return code;
     };
@@ -129,7 +129,7 @@ int runFirmware(Invocation &i)
     // This command says itself which firmware the pedal runs: the device information request's
     // call for an upgrade is no news here.
     s.prompts->firmwareGateIsNews = false;
-    Cli::finish(s.service().link(false));
+    Cli::finish(s.service().connection().link(false));
     s.prompts->messages.clear();
     if (s.lost || !comm.linked()) {
         if (s.lost)
@@ -153,7 +153,7 @@ int runFirmware(Invocation &i)
     if (found == Bootloader::Answer::NoAnswer) {
         // No bootloader: the pedal's firmware answers the device information request, or nothing does.
         comm.setLegacyUpgradeMode(false);
-        Cli::finish(s.service().requestDeviceInformation());
+        Cli::finish(s.service().request().requestDeviceInformation());
         s.prompts->messages.clear(); // a failed request is worded here, from how it ended
         if (s.lost) {
             s.err << "The pedal went away while it was asked for its firmware. Nothing was written to it.\n";

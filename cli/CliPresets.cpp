@@ -29,13 +29,13 @@ int checkPresetSave(Invocation &i)
 int runPresetSave(Invocation &i)
 {
     Session &s = *i.session;
-    return s.done(Cli::finish(s.service().savePreset(i.rest[1])) == PedalService::Result::Done ? Ok : Failed);
+    return s.done(Cli::finish(s.service().presets().savePreset(i.rest[1])) == PedalService::Result::Done ? Ok : Failed);
 }
 
 int runPresetLoad(Invocation &i)
 {
     Session &s = *i.session;
-    const PedalService::Result r = Cli::finish(s.service().loadPreset(i.rest[1]));
+    const PedalService::Result r = Cli::finish(s.service().presets().loadPreset(i.rest[1]));
     for (const QString &text : s.written)
         i.out << "sent: " << text << "\n";
     if (r == PedalService::Result::Done && s.settle())

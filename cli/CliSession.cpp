@@ -235,7 +235,7 @@ void Session::flush()
 
 Session::Linked Session::link(bool askForSettings)
 {
-    Cli::finish(service().link(askForSettings));
+    Cli::finish(service().connection().link(askForSettings));
     flush();
     QObject::connect(&core.comm, &Communication::messageWritten, &core.comm,
                      [this](const QString &text) { written << text; });
@@ -282,7 +282,7 @@ int Session::done(int code)
 {
     const bool whole = settle();
     if (core.comm.linked())
-        service().unlink();
+        service().connection().unlink();
     flush();
     return whole ? code : int(Failed);
 }
@@ -291,7 +291,7 @@ QStringList Session::backupLines() const
 {
     QStringList lines;
     for (const PedalService::Backup &backup : backups)
-        lines << PedalService::backupLogLines(backup);
+        lines << PedalFiles::backupLogLines(backup);
     return lines;
 }
 
@@ -299,7 +299,7 @@ QString effectBeyondTheList(Session &s)
 {
     const PedalState &state = s.service().state();
     int effect = -1;
-    if (!state.reported || !state.reported->effectNumber(&effect) || effect < s.service().effectNames().size())
+    if (!state.reported || !state.reported->effectNumber(&effect) || effect < s.service().effects().effectNames().size())
         return QString();
     return QStringLiteral("the pedal's effect %1 is not in the effect list").arg(state.reported->effectText());
 }

@@ -28,14 +28,9 @@ bool identifiesAPedal(const QString &serial)
 bool isAssignable(int parameter) { return ParameterCatalogue::all()[size_t(parameter)].record == RecordKind::Assignable; }
 } // namespace
 
-BackupRestore::BackupRestore(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Communication &comm)
-    : m_service(service), m_runner(runner), m_log(log), m_prompts(prompts), m_comm(comm)
-{
-}
-
 std::optional<PedalSettings> BackupRestore::knownSettings() const
 {
-    const PedalState &state = m_service.m_state;
+    const PedalState &state = m_state;
     if (!state.reported)
         return std::nullopt;
     std::array<quint16, ParameterCatalogue::Count> addresses{};
@@ -51,23 +46,23 @@ std::optional<PedalSettings> BackupRestore::knownSettings() const
     }
     for (int c = 0; c < ParameterCatalogue::AssignableControls; ++c) {
         if (s.assignItems[size_t(c)])
-            s.assignItems[size_t(c)] = m_service.m_sentAssignItems[size_t(c)];
+            s.assignItems[size_t(c)] = m_sentAssignItems[size_t(c)];
     }
     if (s.shortPressChangesPreset && s.longPressBypasses) {
-        s.shortPressChangesPreset = m_service.m_sentFootswitch.first;
-        s.longPressBypasses = m_service.m_sentFootswitch.second;
+        s.shortPressChangesPreset = m_sentFootswitch.first;
+        s.longPressBypasses = m_sentFootswitch.second;
     }
     if (s.tuningItem)
-        s.tuningItem = m_service.m_sentTuning.first;
+        s.tuningItem = m_sentTuning.first;
     if (s.semitoneVariation)
-        s.semitoneVariation = m_service.m_sentTuning.second - 5;
+        s.semitoneVariation = m_sentTuning.second - 5;
     if (s.storeBypassStatus && state.storeBypassStatus)
         s.storeBypassStatus = state.storeBypassStatus;
-    if (m_service.m_sentInstrumentRange)
-        s.instrumentRange = m_service.m_sentInstrumentRange;
-    if (m_service.m_sentMidiChannel >= 0)
-        s.midiChannelItem = m_service.m_sentMidiChannel;
-    s.noteFilters = m_service.m_sentNoteFilters;
+    if (m_sentInstrumentRange)
+        s.instrumentRange = m_sentInstrumentRange;
+    if (m_sentMidiChannel >= 0)
+        s.midiChannelItem = m_sentMidiChannel;
+    s.noteFilters = m_sentNoteFilters;
     s.rangeLimitOn = state.rangeLimitOn;
     return s;
 }
@@ -78,9 +73,9 @@ std::optional<BackupSnapshot> BackupRestore::snapshot(const QString &occasion,
     const std::optional<PedalSettings> settings = knownSettings();
     if (!settings)
         return std::nullopt;
-    const DeviceInformation &info = *m_service.m_state.reported;
+    const DeviceInformation &info = *m_state.reported;
     BackupSnapshot b;
-    b.saved = m_service.m_clock.localNow();
+    b.saved = m_clock.localNow();
     b.occasion = occasion;
     b.editorVersion = editorVersion();
     b.serialNumber = m_comm.deviceSerialNumber();
@@ -89,27 +84,27 @@ std::optional<BackupSnapshot> BackupRestore::snapshot(const QString &occasion,
     b.effect = info.effectText();
     b.bypass = info.bypass == 1;
     b.settings = *settings;
-    b.answerValues = m_service.m_lastAnswerValues;
+    b.answerValues = m_lastAnswerValues;
     b.settingsMemory = memory;
     return b;
 }
 
 void BackupRestore::sendWord(int parameter, quint32 word)
 {
-    PedalState &state = m_service.m_state;
+    PedalState &state = m_state;
     ParameterRecord &p = state.parameters[size_t(parameter)];
     const ParameterInfo &info = ParameterCatalogue::all()[size_t(parameter)];
     const std::optional<int> shown = ParameterCatalogue::shownState(parameter, word);
-    if (shown && (info.control == ControlKind::Dial ? !PedalService::sendsWordAsItIs(parameter)
+    if (shown && (info.control == ControlKind::Dial ? !LiveEdits::sendsWordAsItIs(parameter)
                                                      : ParameterCatalogue::wordFor(parameter, *shown) == word)) {
         // A switch, check box or list item stands for its word exactly, and a dial on the pedal's
         // own scale takes only its step's word: sent as the control sends it.
-        m_service.sendControl(parameter, *shown);
+        m_service.edits().sendControl(parameter, *shown);
         return;
     }
-    const Refusal reason = m_service.refusal(PedalService::Command::ParameterWrite);
+    const Refusal reason = m_service.guard().refusal(PedalService::Command::ParameterWrite);
     if (reason) {
-        m_service.refuse(QStringLiteral("Restoring ") + p.name, reason);
+        m_service.guard().refuse(QStringLiteral("Restoring ") + p.name, reason);
         return;
     }
     if (shown) {
@@ -127,19 +122,19 @@ void BackupRestore::sendWord(int parameter, quint32 word)
 
 Task<> BackupRestore::send(PedalSettings from, PedalSettings to)
 {
-    PedalState &state = m_service.m_state;
+    PedalState &state = m_state;
     // The note filters first: their message has the tuning's command byte, so the tuning goes
     // after it and is what the pedal keeps; it purges the transmit queue first, which would
     // throw away anything written just before it.
     if (to.noteFilters && to.noteFilters != from.noteFilters)
-        co_await m_service.saveNoteFilters(*to.noteFilters);
+        co_await m_service.settings().saveNoteFilters(*to.noteFilters);
     // Then the tuning: the note-cut assignments and check boxes need one.
     if ((to.tuningItem && to.tuningItem != from.tuningItem) ||
         (to.semitoneVariation && to.semitoneVariation != from.semitoneVariation)) {
         state.tuningItem = to.tuningItem.value_or(state.tuningItem);
         state.semitoneItem = to.semitoneVariation ? *to.semitoneVariation + 5 : state.semitoneItem;
         emit m_service.choicesChanged();
-        co_await m_service.setTuning();
+        co_await m_service.settings().setTuning();
     }
     bool assignmentsDiffer = false;
     for (int c = 0; c < ParameterCatalogue::AssignableControls; ++c)
@@ -147,25 +142,25 @@ Task<> BackupRestore::send(PedalSettings from, PedalSettings to)
     if (assignmentsDiffer) {
         for (int c = 0; c < ParameterCatalogue::AssignableControls; ++c) {
             if (to.assignItems[size_t(c)])
-                m_service.chooseAssignment(c, *to.assignItems[size_t(c)]);
+                m_service.edits().chooseAssignment(c, *to.assignItems[size_t(c)]);
         }
         emit m_service.choicesChanged();
-        co_await m_service.assign();
+        co_await m_service.settings().assign();
     }
     if (to.shortPressChangesPreset && to.longPressBypasses &&
         (to.shortPressChangesPreset != from.shortPressChangesPreset || to.longPressBypasses != from.longPressBypasses)) {
-        m_service.chooseFootswitch(*to.shortPressChangesPreset, *to.longPressBypasses);
+        m_service.edits().chooseFootswitch(*to.shortPressChangesPreset, *to.longPressBypasses);
         emit m_service.choicesChanged();
-        m_service.setFootswitchMode();
+        m_service.settings().setFootswitchMode();
     }
     if (to.instrumentRange && to.instrumentRange != from.instrumentRange)
-        co_await m_service.chooseInstrumentRange(*to.instrumentRange);
+        co_await m_service.settings().chooseInstrumentRange(*to.instrumentRange);
     if (to.storeBypassStatus && to.storeBypassStatus != from.storeBypassStatus)
-        m_service.chooseBypassStatus(*to.storeBypassStatus);
+        m_service.settings().chooseBypassStatus(*to.storeBypassStatus);
     if (to.midiChannelItem && to.midiChannelItem != from.midiChannelItem)
-        m_service.chooseMidiChannel(*to.midiChannelItem);
+        m_service.settings().chooseMidiChannel(*to.midiChannelItem);
     if (to.rangeLimitOn && to.rangeLimitOn != from.rangeLimitOn)
-        m_service.chooseRangeLimit(*to.rangeLimitOn);
+        m_service.settings().chooseRangeLimit(*to.rangeLimitOn);
     for (int i : ParameterCatalogue::showOrder()) {
         if (to.words[size_t(i)] != from.words[size_t(i)])
             sendWord(i, to.words[size_t(i)]);
@@ -175,7 +170,7 @@ Task<> BackupRestore::send(PedalSettings from, PedalSettings to)
 QStringList BackupRestore::beyondReach(const BackupSnapshot &backup) const
 {
     const std::optional<DeviceInformation> held = DeviceInformation::fromValues(backup.answerValues);
-    const PedalState &state = m_service.m_state;
+    const PedalState &state = m_state;
     if (!held || !state.reported)
         return QStringList();
     std::array<quint16, ParameterCatalogue::Count> addresses{};
@@ -192,13 +187,13 @@ BackupRestore::Outcome BackupRestore::finish(Outcome o)
 
 Task<BackupRestore::Outcome> BackupRestore::restore(QString givenPath)
 {
-    return run<Outcome>(m_runner, CommandId::RestoreBackup, [this, givenPath]() mutable -> Task<Outcome> {
+    return run<Outcome>(*m_runner, CommandId::RestoreBackup, [this, givenPath]() mutable -> Task<Outcome> {
         Outcome o;
         QString path = givenPath;
         if (path.isEmpty())
             path = co_await m_prompts.askFileToOpen(QStringLiteral("Restore Backup"),
                                                     QStringLiteral("Backups (*snapshot.json);;All files (*)"),
-                                                    m_service.backupFolder());
+                                                    m_service.presets().backupFolder());
         if (path.isEmpty()) {
             o.result = Result::Cancelled;
             co_return finish(o);
@@ -215,15 +210,15 @@ Task<BackupRestore::Outcome> BackupRestore::restore(QString givenPath)
         const QString name = QFileInfo(o.backup).fileName();
         const QString what = QStringLiteral("Restore Backup");
         // What the pedal holds now is read first: the restore sends only what differs.
-        if (!m_service.allowed(PedalService::Command::PresetLoad, what, true)) {
-            o.problem = m_service.refusalText(m_service.refusal(PedalService::Command::PresetLoad, true));
+        if (!m_service.guard().allowed(PedalService::Command::PresetLoad, what, true)) {
+            o.problem = m_service.guard().refusalText(m_service.guard().refusal(PedalService::Command::PresetLoad, true));
             o.result = Result::Refused;
             co_return finish(o);
         }
-        co_await m_service.requestDeviceInformation();
+        co_await m_service.request().requestDeviceInformation();
         const std::optional<PedalSettings> before = knownSettings();
-        if (!m_service.allowed(PedalService::Command::PresetLoad, what) || !before) {
-            o.problem = m_service.refusalText(m_service.refusal(PedalService::Command::PresetLoad));
+        if (!m_service.guard().allowed(PedalService::Command::PresetLoad, what) || !before) {
+            o.problem = m_service.guard().refusalText(m_service.guard().refusal(PedalService::Command::PresetLoad));
             if (o.problem.isEmpty())
                 o.problem = QStringLiteral("the pedal's settings are not known");
             o.result = Result::Refused;
@@ -283,21 +278,21 @@ Task<BackupRestore::Outcome> BackupRestore::restore(QString givenPath)
         for (const QString &change : o.changes)
             m_log.writeLogLine(QStringLiteral("restore: ") + change);
         const PedalSettings after = backup.settings;
-        co_await m_service.replaySteps([&]() -> Task<> { co_await send(*before, after); });
+        co_await m_service.edits().replaySteps([&]() -> Task<> { co_await send(*before, after); });
         // One step of the history: undo sends the settings the pedal held before.
-        m_service.pushSetting(
+        m_service.edits().pushSetting(
             QStringLiteral("Restore Backup"),
-            [this, b = *before, a = after] { m_service.replaySteps([this, a, b]() -> Task<> { co_await send(a, b); }).detach(); },
-            [this, b = *before, a = after] { m_service.replaySteps([this, a, b]() -> Task<> { co_await send(b, a); }).detach(); });
+            [this, b = *before, a = after] { m_service.edits().replaySteps([this, a, b]() -> Task<> { co_await send(a, b); }).detach(); },
+            [this, b = *before, a = after] { m_service.edits().replaySteps([this, a, b]() -> Task<> { co_await send(b, a); }).detach(); });
         bool assignableChanged = false;
         for (const PedalSettings::Difference &d : differences)
             assignableChanged = assignableChanged || (d.parameter >= 0 && isAssignable(d.parameter));
         if (assignableChanged)
-            co_await m_service.sendStoreSettings(); // the pedal keeps assignable values only after Save Parameters
+            co_await m_service.settings().sendStoreSettings(); // the pedal keeps assignable values only after Save Parameters
 
         // Then the pedal is asked again, and what it reports is compared with the backup.
-        co_await m_service.requestDeviceInformation();
-        const std::optional<PedalSettings> now = m_service.m_state.reported ? knownSettings() : std::nullopt;
+        co_await m_service.request().requestDeviceInformation();
+        const std::optional<PedalSettings> now = m_state.reported ? knownSettings() : std::nullopt;
         for (const PedalSettings::Difference &d : differences) {
             if (!d.reportedBack)
                 o.notChecked << d.name;

@@ -7,6 +7,7 @@
 
 #include "pedal/BackupSnapshot.h"
 #include "pedal/CommandOutcome.h"
+#include "pedal/PedalPart.h"
 #include "pedal/PedalSettings.h"
 
 #include <QString>
@@ -22,9 +23,9 @@ class CommandRunner;
 class PedalService;
 class Prompts;
 
-class BackupRestore {
+class BackupRestore : public PedalPart {
 public:
-    BackupRestore(PedalService &service, CommandRunner &runner, DiagnosticLog &log, Prompts &prompts, Communication &comm);
+    explicit BackupRestore(PedalCore &core) : PedalPart(core) {}
 
     // The settings the pedal holds as far as the editor knows: its last complete answer, with
     // what the editor has sent since. Empty while no complete answer is known.
@@ -33,7 +34,6 @@ public:
     std::optional<BackupSnapshot> snapshot(const QString &occasion,
                                            const std::optional<BackupSnapshot::Memory> &memory = std::nullopt) const;
 
-    using Result = CommandOutcome::Kind;
     struct Outcome {
         Result result = Result::Failed;
         QString backup;          // the snapshot file read
@@ -57,11 +57,6 @@ private:
     QStringList beyondReach(const BackupSnapshot &backup) const;
     void sendWord(int parameter, quint32 word);
 
-    PedalService &m_service;
-    CommandRunner &m_runner;
-    DiagnosticLog &m_log;
-    Prompts &m_prompts;
-    Communication &m_comm;
     Outcome m_last;
 };
 

@@ -22,13 +22,13 @@ void ControlEdit::describe()
                      stateText(m_parameter, m_from), stateText(m_parameter, m_to)));
 }
 
-void ControlEdit::undo() { m_service.applyFromHistory(m_parameter, m_from); }
+void ControlEdit::undo() { m_service.edits().applyFromHistory(m_parameter, m_from); }
 
 void ControlEdit::redo()
 {
     if (std::exchange(m_applied, false))
         return;
-    m_service.applyFromHistory(m_parameter, m_to);
+    m_service.edits().applyFromHistory(m_parameter, m_to);
 }
 
 bool ControlEdit::mergeWith(const QUndoCommand *other)
@@ -49,13 +49,13 @@ PresetEdit::PresetEdit(PedalService &service, const Values &before, const Values
     setText(text);
 }
 
-void PresetEdit::undo() { m_service.applyValuesFromHistory(m_before); }
+void PresetEdit::undo() { m_service.edits().applyValuesFromHistory(m_before); }
 
 void PresetEdit::redo()
 {
     if (std::exchange(m_applied, false))
         return;
-    m_service.applyValuesFromHistory(m_after);
+    m_service.edits().applyValuesFromHistory(m_after);
 }
 SettingEdit::SettingEdit(const QString &text, std::function<void()> sendBefore, std::function<void()> sendAfter)
     : m_sendBefore(std::move(sendBefore)), m_sendAfter(std::move(sendAfter))
@@ -92,11 +92,11 @@ void UndoHistory::settingEdit(const QString &text, std::function<void()> sendBef
 
 QUndoStack &of(PedalService &service)
 {
-    auto *history = dynamic_cast<UndoHistory *>(service.editRecorder());
+    auto *history = dynamic_cast<UndoHistory *>(service.edits().editRecorder());
     if (!history) {
         auto made = std::make_unique<UndoHistory>(service);
         history = made.get();
-        service.setEditRecorder(std::move(made));
+        service.edits().setEditRecorder(std::move(made));
     }
     return history->stack();
 }

@@ -17,7 +17,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::verifyImage(QByteArray image, in
 {
     const Refusal reason = refusalToStart();
     if (reason) {
-        m_service.refuse(QStringLiteral("verify firmware"), reason);
+        m_service.guard().refuse(QStringLiteral("verify firmware"), reason);
         co_return Outcome::Refused;
     }
     const QString problem = FirmwareImage::check(&image);

@@ -93,7 +93,7 @@ void FirmwareUpgrade::enterBootloaderReady()
 {
     if (!m_comm.bootloaderLinked()) // the legacy way's link reached it already
         m_comm.bootloaderReached();
-    m_service.bootloaderLinked();
+    m_service.connection().bootloaderLinked();
     // Start Firmware Upgrade: no background poll, no transport error lines while the
     // bootloader talks.
     m_comm.stopPoll();
@@ -105,7 +105,7 @@ Task<> FirmwareUpgrade::chooseUpgradeMode()
 {
     return run<void>(m_runner, CommandId::UpgradeMode, [this]() -> Task<> {
         if (m_running) {
-            m_service.refuse(QStringLiteral("upgrade mode"), {Refusal::Reason::UpgradeUnderWay});
+            m_service.guard().refuse(QStringLiteral("upgrade mode"), {Refusal::Reason::UpgradeUnderWay});
             emit upgradeModeChanged(true);
             co_return;
         }
@@ -118,14 +118,14 @@ Task<> FirmwareUpgrade::chooseUpgradeMode()
             m_comm.setLegacyUpgradeMode(true);
             co_return;
         }
-        const Refusal busy = m_service.refusal(PedalService::Command::Request, true);
+        const Refusal busy = m_service.guard().refusal(PedalService::Command::Request, true);
         if (busy) {
-            m_service.refuse(QStringLiteral("upgrade mode"), busy);
+            m_service.guard().refuse(QStringLiteral("upgrade mode"), busy);
             setUpgradeMode(false);
             co_return;
         }
         // What the pedal holds is saved while its firmware can still tell it.
-        const bool backedUp = co_await m_service.backUpBefore(QStringLiteral("the firmware upgrade"));
+        const bool backedUp = co_await m_service.presets().backUpBefore(QStringLiteral("the firmware upgrade"));
         if (!backedUp) {
             setUpgradeMode(false);
             co_return;
@@ -213,7 +213,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::upgrade()
     return run<Outcome>(m_runner, CommandId::FirmwareUpgrade, [this]() -> Task<Outcome> {
         const Refusal reason = refusalToStart();
         if (reason) {
-            m_service.refuse(QStringLiteral("upgrade firmware"), reason);
+            m_service.guard().refuse(QStringLiteral("upgrade firmware"), reason);
             co_return Outcome::Refused;
         }
         QByteArray image;
@@ -232,7 +232,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::upgradeFromFile(QString givenPat
     return run<Outcome>(m_runner, CommandId::FirmwareUpgrade, [this, givenPath]() mutable -> Task<Outcome> {
         const Refusal reason = refusalToStart();
         if (reason) {
-            m_service.refuse(QStringLiteral("upgrade firmware from a file"), reason);
+            m_service.guard().refuse(QStringLiteral("upgrade firmware from a file"), reason);
             co_return Outcome::Refused;
         }
         QString path = givenPath;
@@ -282,7 +282,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::upgradeImage(QByteArray image, i
 {
     const Refusal reason = refusalToStart();
     if (reason) {
-        m_service.refuse(QStringLiteral("upgrade firmware"), reason);
+        m_service.guard().refuse(QStringLiteral("upgrade firmware"), reason);
         co_return Outcome::Refused;
     }
     m_log.writeLogLine(QStringLiteral("********************FIRMWARE UPGRADE********************"));
@@ -448,7 +448,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::restartDevice(int expectNumber)
 {
     return run<Outcome>(m_runner, CommandId::LeaveBootloader, [this, expectNumber]() mutable -> Task<Outcome> {
         if (m_running) {
-            m_service.refuse(QStringLiteral("restart"), {Refusal::Reason::UpgradeUnderWay});
+            m_service.guard().refuse(QStringLiteral("restart"), {Refusal::Reason::UpgradeUnderWay});
             co_return Outcome::Refused;
         }
         Outcome outcome = Outcome::Done;
@@ -477,9 +477,9 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::restartDevice(int expectNumber)
             m_d2xx.ReportDeviceErrors = true;
             restoreNormalLine();
             m_comm.upgradeEnded();
-            m_service.bootloaderLeft();
+            m_service.connection().bootloaderLeft();
             m_comm.setLegacyUpgradeMode(false);
-            const PedalService::Result r = co_await m_service.requestDeviceInformation();
+            const PedalService::Result r = co_await m_service.request().requestDeviceInformation();
             if (m_comm.linked())
                 m_comm.startPoll();
             if (r != PedalService::Result::Done && !m_service.state().reported) {
@@ -503,7 +503,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::restartDevice(int expectNumber)
 Task<bool> FirmwareUpgrade::closeWindow()
 {
     if (m_running) {
-        m_service.refuse(m_prompts.words(Prompts::Fixed::ClosingUpgrade), {Refusal::Reason::UpgradeUnderWay});
+        m_service.guard().refuse(m_prompts.words(Prompts::Fixed::ClosingUpgrade), {Refusal::Reason::UpgradeUnderWay});
         co_return false;
     }
     if (!m_comm.linked() || !m_comm.bootloaderLinked()) {

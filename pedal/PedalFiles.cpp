@@ -1,4 +1,5 @@
 // Backups and local presets.
+#include "pedal/PedalFiles.h"
 #include "pedal/PedalService.h"
 
 #include "pedal/CommandRun.h"
@@ -20,9 +21,9 @@ using HexCodec::hexNumber;
 using namespace DialMath;
 using namespace PedalServiceTexts;
 
-QString PedalService::backupFolder() { return m_files.userFile(PedalBackup::FolderName); }
+QString PedalFiles::backupFolder() { return m_files.userFile(PedalBackup::FolderName); }
 
-PedalService::Backup PedalService::backUp(const QString &occasion, const QString &folder, bool snapshotLater)
+PedalFiles::Backup PedalFiles::backUp(const QString &occasion, const QString &folder, bool snapshotLater)
 {
     Backup b;
     if (!m_state.reported || m_lastAnswerValues.size() < DeviceInformation::Values) {
@@ -46,7 +47,7 @@ PedalService::Backup PedalService::backUp(const QString &occasion, const QString
     return b;
 }
 
-bool PedalService::addSnapshot(Backup *backup, const QString &occasion,
+bool PedalFiles::addSnapshot(Backup *backup, const QString &occasion,
                                const std::optional<BackupSnapshot::Memory> &memory)
 {
     if (!backup->made)
@@ -61,7 +62,7 @@ bool PedalService::addSnapshot(Backup *backup, const QString &occasion,
     return false;
 }
 
-QStringList PedalService::backupLogLines(const Backup &backup)
+QStringList PedalFiles::backupLogLines(const Backup &backup)
 {
     if (!backup.made)
         return {QStringLiteral("no backup: ") + backup.problem};
@@ -72,21 +73,21 @@ QStringList PedalService::backupLogLines(const Backup &backup)
     return lines;
 }
 
-void PedalService::logBackup(const Backup &backup)
+void PedalFiles::logBackup(const Backup &backup)
 {
     for (const QString &line : backupLogLines(backup))
         m_log.writeLogLine(line);
-    emit backupLogged(backup);
+    emit m_service.backupLogged(backup);
 }
 
-Task<bool> PedalService::backUpBefore(QString occasion)
+Task<bool> PedalFiles::backUpBefore(QString occasion)
 {
     const Backup backup = backUp(occasion);
     const bool goOn = co_await goOnAfter(backup, occasion);
     co_return goOn;
 }
 
-Task<bool> PedalService::goOnAfter(Backup backup, QString occasion)
+Task<bool> PedalFiles::goOnAfter(Backup backup, QString occasion)
 {
     logBackup(backup);
     if (backup.made)
@@ -102,21 +103,21 @@ Task<bool> PedalService::goOnAfter(Backup backup, QString occasion)
     co_return false;
 }
 
-QString PedalService::presetFolder()
+QString PedalFiles::presetFolder()
 {
     const QString folder = m_files.userFile(QStringLiteral("Preset"));
     QDir().mkpath(folder);
     return folder;
 }
 
-Task<PedalService::Result> PedalService::savePreset(QString givenPath)
+Task<PedalFiles::Result> PedalFiles::savePreset(QString givenPath)
 {
     return run<Result>(*m_runner, CommandId::SavePreset, [this, givenPath]() mutable -> Task<Result> {
         const bool readBack =
-            co_await readValuesToSave(Command::PresetSave, QStringLiteral("Save Local Preset"), QStringLiteral("SAVE LOCAL PRESET"));
+            co_await m_core.settings->readValuesToSave(Command::PresetSave, QStringLiteral("Save Local Preset"), QStringLiteral("SAVE LOCAL PRESET"));
         if (!readBack)
             co_return Result::Refused;
-        const PresetFile::PresetValues values = parameterValues();
+        const PresetFile::PresetValues values = m_core.edits->parameterValues();
         for (int i = 0; i < PresetFile::Values; ++i)
             m_log.writeLogLine(PresetFile::logKeys()[i] + hexNumber(values[size_t(i)], 8));
         QString path = givenPath;
@@ -136,7 +137,7 @@ Task<PedalService::Result> PedalService::savePreset(QString givenPath)
     });
 }
 
-Task<PedalService::Result> PedalService::loadPreset(QString givenPath)
+Task<PedalFiles::Result> PedalFiles::loadPreset(QString givenPath)
 {
     return run<Result>(*m_runner, CommandId::LoadPreset, [this, givenPath]() mutable -> Task<Result> {
         if (!allowed(Command::PresetLoad, QStringLiteral("Load Local Preset")))
@@ -157,11 +158,11 @@ Task<PedalService::Result> PedalService::loadPreset(QString givenPath)
             m_log.writeLogLine(PresetFile::logKeys()[i] + (valid ? hexNumber(values[size_t(i)], 8) : QString()));
         if (!valid)
             co_return path.isEmpty() ? Result::Cancelled : Result::Failed; // nothing changes, nothing is sent
-        const PresetFile::PresetValues before = parameterValues();
-        putParameterValues(values);
-        showParameterValues(true);
+        const PresetFile::PresetValues before = m_core.edits->parameterValues();
+        m_core.edits->putParameterValues(values);
+        m_core.edits->showParameterValues(true);
         // One step for the whole preset: undo puts every value back as the load had found it.
-        const PresetFile::PresetValues after = parameterValues();
+        const PresetFile::PresetValues after = m_core.edits->parameterValues();
         if (!m_applyingHistory && before != after && m_recorder)
             m_recorder->presetEdit(before, after, QFileInfo(path).completeBaseName());
         co_return Result::Done;

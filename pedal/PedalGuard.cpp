@@ -1,4 +1,5 @@
 // The pedal service's guard: what each command needs, and the refusal that names what is missing.
+#include "pedal/PedalGuard.h"
 #include "pedal/PedalService.h"
 
 #include "pedal/CommandRun.h"
@@ -12,7 +13,9 @@
 // ---------------------------------------------------------------------------------------------
 // The guard.
 
-Refusal PedalService::refusal(Command command, bool beforeRequest, Busy busy) const
+bool PedalGuard::busy() const { return m_comm.exchangeBusy() || m_clock.waiting(); }
+
+Refusal PedalGuard::refusal(Command command, bool beforeRequest, Busy busy) const
 {
     using Reason = Refusal::Reason;
     const bool upload = command == Command::AlgorithmUpload || command == Command::TuningUpload;
@@ -20,7 +23,7 @@ Refusal PedalService::refusal(Command command, bool beforeRequest, Busy busy) co
         return {Reason::UpgradeUnderWay};
     // Started by an event handled inside another command's pause or wait: that command holds the
     // line until it ends.
-    if (busy == Busy::Refuses && (m_comm.exchangeBusy() || m_clock.waiting() || (upload && m_uploads->uploading())))
+    if (busy == Busy::Refuses && (this->busy() || (upload && m_uploads->uploading())))
         return {Reason::Busy};
     if (!m_comm.linked())
         return {Reason::NotLinked};
@@ -51,9 +54,9 @@ Refusal PedalService::refusal(Command command, bool beforeRequest, Busy busy) co
     return {};
 }
 
-QString PedalService::refusalText(const Refusal &refusal) const { return refusal.text(m_prompts); }
+QString PedalGuard::refusalText(const Refusal &refusal) const { return refusal.text(m_prompts); }
 
-void PedalService::refuse(const QString &what, const Refusal &refusal)
+void PedalGuard::refuse(const QString &what, const Refusal &refusal)
 {
     m_runner->refused(refusal);
     const bool busy = refusal.reason == Refusal::Reason::Busy;
@@ -71,7 +74,7 @@ void PedalService::refuse(const QString &what, const Refusal &refusal)
         m_prompts.show(text);
 }
 
-bool PedalService::allowed(Command command, const QString &what, bool beforeRequest)
+bool PedalGuard::allowed(Command command, const QString &what, bool beforeRequest)
 {
     const Refusal refusal = this->refusal(command, beforeRequest);
     if (!refusal)

@@ -1,4 +1,5 @@
 // Live edits: the effect window's controls, the dial throttle, bypass, the lists and the history's replays.
+#include "pedal/LiveEdits.h"
 #include "pedal/PedalService.h"
 
 #include "pedal/CommandRun.h"
@@ -15,10 +16,17 @@
 
 using namespace DialMath;
 
+LiveEdits::LiveEdits(PedalCore &core) : PedalPart(core)
+{
+    m_dialTimer = m_clock.createTimer(&m_service);
+    m_dialTimer->setInterval(1000);
+    QObject::connect(m_dialTimer, &ClockTimer::timeout, &m_service, [this] { onDialTick(); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Values used from elsewhere (Compare, restore).
 
-PedalService::Result PedalService::useValue(int parameter, quint32 word)
+LiveEdits::Result LiveEdits::useValue(int parameter, quint32 word)
 {
     return runNow<Result>(*m_runner, CommandId::UseValue, [&]() -> Result {
         if (parameter < 0 || parameter >= ParameterCatalogue::Count)
@@ -47,18 +55,18 @@ PedalService::Result PedalService::useValue(int parameter, quint32 word)
     });
 }
 
-bool PedalService::sendsWordAsItIs(int parameter)
+bool LiveEdits::sendsWordAsItIs(int parameter)
 {
     const ParameterInfo &info = ParameterCatalogue::all()[size_t(parameter)];
     return info.control == ControlKind::Dial && info.fullScale == DialMath::FullScale;
 }
 
-void PedalService::sendDialWord(int parameter, quint32 word)
+void LiveEdits::sendDialWord(int parameter, quint32 word)
 {
     ParameterRecord &p = m_state.parameters[size_t(parameter)];
     if (const std::optional<int> state = ParameterCatalogue::shownState(parameter, word)) {
         m_state.shown[size_t(parameter)] = *state;
-        emit controlShown(parameter);
+        emit m_service.controlShown(parameter);
     }
     // A drag's message still held by the throttle would come after this one: it goes.
     m_pendingDials.removeIf([&](const auto &pending) { return pending.first == p.address; });
@@ -73,7 +81,7 @@ void PedalService::sendDialWord(int parameter, quint32 word)
 // ---------------------------------------------------------------------------------------------
 // The effect window's controls.
 
-PedalService::Result PedalService::setControl(int parameter, int state)
+LiveEdits::Result LiveEdits::setControl(int parameter, int state)
 {
     if (parameter < 0 || parameter >= ParameterCatalogue::Count)
         return Result::Refused;
@@ -81,7 +89,7 @@ PedalService::Result PedalService::setControl(int parameter, int state)
     if (state == previous)
         return Result::Done;
     m_state.shown[size_t(parameter)] = state;
-    emit controlShown(parameter);
+    emit m_service.controlShown(parameter);
     const Result r = controlChanged(parameter, previous);
     if (r == Result::Done)
         recordControlEdit(parameter, previous);
@@ -89,7 +97,7 @@ PedalService::Result PedalService::setControl(int parameter, int state)
     return r;
 }
 
-void PedalService::recordControlEdit(int parameter, int from)
+void LiveEdits::recordControlEdit(int parameter, int from)
 {
     const int to = m_state.shown[size_t(parameter)];
     if (m_applyingHistory || m_showingValues || m_requestInProgress || to == from)
@@ -98,33 +106,33 @@ void PedalService::recordControlEdit(int parameter, int from)
         m_recorder->controlEdit(parameter, from, to, m_clock.nowMs());
 }
 
-void PedalService::setEditRecorder(std::unique_ptr<EditRecorder> recorder) { m_recorder = std::move(recorder); }
+void LiveEdits::setEditRecorder(std::unique_ptr<EditRecorder> recorder) { m_recorder = std::move(recorder); }
 
-void PedalService::pushSetting(const QString &text, std::function<void()> sendBefore, std::function<void()> sendAfter)
+void LiveEdits::pushSetting(const QString &text, std::function<void()> sendBefore, std::function<void()> sendAfter)
 {
     if (m_recorder)
         m_recorder->settingEdit(text, std::move(sendBefore), std::move(sendAfter));
 }
 
-void PedalService::replay(const std::function<void()> &send)
+void LiveEdits::replay(const std::function<void()> &send)
 {
     const bool was = std::exchange(m_applyingHistory, true);
     send();
     m_applyingHistory = was;
 }
 
-Task<> PedalService::replaySteps(std::function<Task<>()> send)
+Task<> LiveEdits::replaySteps(std::function<Task<>()> send)
 {
     const bool was = std::exchange(m_applyingHistory, true);
     co_await send();
     m_applyingHistory = was;
 }
 
-bool PedalService::undo() { return stepHistory(true); }
+bool LiveEdits::undo() { return stepHistory(true); }
 
-bool PedalService::redo() { return stepHistory(false); }
+bool LiveEdits::redo() { return stepHistory(false); }
 
-bool PedalService::stepHistory(bool back)
+bool LiveEdits::stepHistory(bool back)
 {
     if (!m_recorder || !m_recorder->canStep(back))
         return false; // nothing to take back or again: no command
@@ -137,12 +145,12 @@ bool PedalService::stepHistory(bool back)
     return r == Result::Done;
 }
 
-void PedalService::applyFromHistory(int parameter, int state)
+void LiveEdits::applyFromHistory(int parameter, int state)
 {
     replay([&] { setControl(parameter, state); });
 }
 
-void PedalService::applyValuesFromHistory(const PresetFile::PresetValues &values)
+void LiveEdits::applyValuesFromHistory(const PresetFile::PresetValues &values)
 {
     // The words go back exactly, as the compare window's Use sends them: a dial's word that lies
     // between two steps would otherwise come back as the word of the step it shows at. The
@@ -167,7 +175,7 @@ void PedalService::applyValuesFromHistory(const PresetFile::PresetValues &values
     noteValues();
 }
 
-PresetFile::PresetValues PedalService::parameterValues() const
+PresetFile::PresetValues LiveEdits::parameterValues() const
 {
     PresetFile::PresetValues values{};
     for (int i = 0; i < PresetFile::Values; ++i)
@@ -175,19 +183,19 @@ PresetFile::PresetValues PedalService::parameterValues() const
     return values;
 }
 
-void PedalService::putParameterValues(const PresetFile::PresetValues &values)
+void LiveEdits::putParameterValues(const PresetFile::PresetValues &values)
 {
     for (int i = 0; i < PresetFile::Values; ++i)
         m_state.parameters[size_t(i)].value = values[size_t(i)];
 }
 
-PedalService::Result PedalService::sendControl(int parameter, int state)
+LiveEdits::Result LiveEdits::sendControl(int parameter, int state)
 {
     if (parameter < 0 || parameter >= ParameterCatalogue::Count)
         return Result::Refused;
     const int previous = m_state.shown[size_t(parameter)];
     m_state.shown[size_t(parameter)] = state;
-    emit controlShown(parameter);
+    emit m_service.controlShown(parameter);
     m_sendImmediately = true;
     const Result r = controlChanged(parameter, previous);
     m_sendImmediately = false;
@@ -197,7 +205,7 @@ PedalService::Result PedalService::sendControl(int parameter, int state)
     return r;
 }
 
-PedalService::Result PedalService::controlChanged(int i, int previous)
+LiveEdits::Result LiveEdits::controlChanged(int i, int previous)
 {
     const ParameterInfo &info = ParameterCatalogue::all()[size_t(i)];
     ParameterRecord &p = m_state.parameters[size_t(i)];
@@ -206,7 +214,7 @@ PedalService::Result PedalService::controlChanged(int i, int previous)
     // Wave and Split, which send whenever they change. A dial waits for an exchange under way.
     const bool quiet = m_requestInProgress && !(i == Parameter::Wave || i == Parameter::Split);
     const bool held = info.control == ControlKind::Dial && !m_sendImmediately;
-    const Refusal reason = refusal(Command::ParameterWrite, false, held ? Busy::Waits : Busy::Refuses);
+    const Refusal reason = m_core.guard->refusal(Command::ParameterWrite, false, held ? PedalGuard::Busy::Waits : PedalGuard::Busy::Refuses);
     if (quiet && !reason)
         return Result::Done;
     if (info.control == ControlKind::List && shown < 0)
@@ -214,7 +222,7 @@ PedalService::Result PedalService::controlChanged(int i, int previous)
     if (reason) {
         refuse(QStringLiteral("changing ") + p.name, reason);
         shown = previous; // the control goes back to what the pedal has
-        emit controlShown(i);
+        emit m_service.controlShown(i);
         return Result::Refused;
     }
 
@@ -223,7 +231,7 @@ PedalService::Result PedalService::controlChanged(int i, int previous)
         const int snapped = snapDialAngle(shown); // the knob jumps out of the dead zone
         if (snapped != shown) {
             shown = snapped;
-            emit controlShown(i);
+            emit m_service.controlShown(i);
         }
         const quint32 word = ParameterCatalogue::wordFor(i, shown);
         const QByteArray message = PedalMessages::parameterWrite(p.address, word);
@@ -266,7 +274,7 @@ PedalService::Result PedalService::controlChanged(int i, int previous)
         if (m_state.tuningItem == PedalState::NoTuningIndex && shown == 1) {
             m_prompts.show(QStringLiteral("Set a tuning before using this parameter"));
             shown = 0;
-            emit controlShown(i);
+            emit m_service.controlShown(i);
             result = Result::Refused; // the value 0 is still sent
         }
         p.value = quint32(shown);
@@ -278,13 +286,13 @@ PedalService::Result PedalService::controlChanged(int i, int previous)
     return Result::Done;
 }
 
-void PedalService::logAndSend(const QByteArray &message)
+void LiveEdits::logAndSend(const QByteArray &message)
 {
     m_log.writeLogLine(HexCodec::bytesToHexText(message));
     m_comm.sendMessage(message);
 }
 
-void PedalService::queueDialWrite(quint16 address, const QByteArray &message)
+void LiveEdits::queueDialWrite(quint16 address, const QByteArray &message)
 {
     bool replaced = false;
     for (auto &pending : m_pendingDials) {
@@ -299,7 +307,7 @@ void PedalService::queueDialWrite(quint16 address, const QByteArray &message)
         m_dialTimer->start(100); // already running at 100 ms: left alone, so a drag still sends every 100 ms
 }
 
-void PedalService::onDialTick()
+void LiveEdits::onDialTick()
 {
     m_dialTimer->stop();
     if (m_pendingDials.isEmpty())
@@ -311,14 +319,14 @@ void PedalService::onDialTick()
     const Refusal reason = refusal(Command::ParameterWrite);
     const auto pending = std::exchange(m_pendingDials, {});
     if (reason) {
-        m_log.writeLogLine(QStringLiteral("%1 dial messages not sent: %2").arg(pending.size()).arg(refusalText(reason)));
+        m_log.writeLogLine(QStringLiteral("%1 dial messages not sent: %2").arg(pending.size()).arg(m_core.guard->refusalText(reason)));
         return;
     }
     for (const auto &p : pending)
         m_comm.sendMessage(p.second);
 }
 
-void PedalService::flushDialWrites()
+void LiveEdits::flushDialWrites()
 {
     m_dialTimer->stop();
     const auto pending = std::exchange(m_pendingDials, {});
@@ -326,7 +334,7 @@ void PedalService::flushDialWrites()
         m_comm.sendMessage(p.second);
 }
 
-PedalService::Result PedalService::setBypass(bool on)
+LiveEdits::Result LiveEdits::setBypass(bool on)
 {
     if (m_state.bypass == on)
         return Result::Done;
@@ -337,22 +345,22 @@ PedalService::Result PedalService::setBypass(bool on)
     if (reason) {
         refuse(QStringLiteral("Bypass"), reason);
         m_state.bypass = !on;
-        emit choicesChanged();
+        emit m_service.choicesChanged();
         return Result::Refused;
     }
     m_comm.sendMessage(PedalMessages::bypass(on));
     return Result::Done;
 }
 
-void PedalService::chooseTuning(int item) { m_state.tuningItem = qMax(0, item); }
+void LiveEdits::chooseTuning(int item) { m_state.tuningItem = qMax(0, item); }
 
-void PedalService::chooseSemitoneVariation(int item)
+void LiveEdits::chooseSemitoneVariation(int item)
 {
     if (item >= 0 && item <= 8)
         m_state.semitoneItem = item;
 }
 
-PedalService::Result PedalService::chooseAssignment(int control, int item)
+LiveEdits::Result LiveEdits::chooseAssignment(int control, int item)
 {
     if (control < 0 || control >= ParameterCatalogue::AssignableControls)
         return Result::Refused;
@@ -365,20 +373,20 @@ PedalService::Result PedalService::chooseAssignment(int control, int item)
         if (p == Parameter::DominantNotesCut || p == Parameter::HighNotesCut) {
             m_prompts.show(QStringLiteral("No tuning selected, Select a tuning before assigning this parameter"));
             m_state.assignItems[size_t(control)] = 0;
-            emit choicesChanged();
+            emit m_service.choicesChanged();
             return Result::Refused;
         }
     }
     return Result::Done;
 }
 
-void PedalService::chooseFootswitch(bool shortPressChangesPreset, bool longPressBypasses)
+void LiveEdits::chooseFootswitch(bool shortPressChangesPreset, bool longPressBypasses)
 {
     m_state.shortPressChangesPreset = shortPressChangesPreset;
     m_state.longPressBypasses = longPressBypasses;
 }
 
-void PedalService::showParameterValues(bool sendImmediately)
+void LiveEdits::showParameterValues(bool sendImmediately)
 {
     const bool wasShowing = std::exchange(m_showingValues, true);
     m_sendImmediately = sendImmediately;
@@ -392,7 +400,7 @@ void PedalService::showParameterValues(bool sendImmediately)
     noteValues(); // values no control shows differently are in the records all the same
 }
 
-QStringList PedalService::unsavedParameters() const
+QStringList LiveEdits::unsavedParameters() const
 {
     if (!m_comm.linked())
         return {};
@@ -402,10 +410,10 @@ QStringList PedalService::unsavedParameters() const
     return m_holds.unsaved(words);
 }
 
-void PedalService::noteValues()
+void LiveEdits::noteValues()
 {
     const bool unsaved = !unsavedParameters().isEmpty();
     if (std::exchange(m_unsaved, unsaved) != unsaved)
-        emit unsavedChanged(unsaved);
-    emit valuesChanged();
+        emit m_service.unsavedChanged(unsaved);
+    emit m_service.valuesChanged();
 }

@@ -1,4 +1,5 @@
 // The device information request and what its answer puts on the controls (the read-backs).
+#include "pedal/DeviceRequest.h"
 #include "pedal/PedalService.h"
 
 #include "pedal/CommandRun.h"
@@ -32,7 +33,7 @@ bool bootloaderAnswer(const QByteArray &bytes)
 // ---------------------------------------------------------------------------------------------
 // The device information request.
 
-void PedalService::endFailedRequest(const QString &logLine, const QString &message, const QString &reason)
+void DeviceRequest::endFailedRequest(const QString &logLine, const QString &message, const QString &reason)
 {
     m_log.writeLogLine(logLine);
     m_state.reported.reset();
@@ -43,7 +44,7 @@ void PedalService::endFailedRequest(const QString &logLine, const QString &messa
     m_prompts.show(message);
 }
 
-Task<PedalService::Result> PedalService::requestDeviceInformation()
+Task<DeviceRequest::Result> DeviceRequest::requestDeviceInformation()
 {
     return run<Result>(*m_runner, CommandId::Request, [this]() -> Task<Result> {
         if (!allowed(Command::Request, QStringLiteral("request"))) {
@@ -141,14 +142,14 @@ Task<PedalService::Result> PedalService::requestDeviceInformation()
         m_deviceAlgorithmText = info.algorithmText();
         m_log.writeLogLine(QStringLiteral("Algorithm version: ") + m_deviceAlgorithmText);
         m_algorithmLabel = QStringLiteral("Device Algorithm: ") + m_deviceAlgorithmText;
-        emit labelsChanged();
+        emit m_service.labelsChanged();
         m_log.writeLogLine(QStringLiteral("Current device firmware: ") + m_deviceFirmwareText);
         m_log.writeLogLine(QStringLiteral("Most recent firmware: %1").arg(latestFirmwareNumber));
         m_deviceEffectNumberText = info.effectText();
         m_log.writeLogLine(QStringLiteral("Effect Number: ") + m_deviceEffectNumberText);
 
         if (info.firmware < latestFirmwareNumber) {
-            emit effectWindowCloseRequested();
+            emit m_service.effectWindowCloseRequested();
             co_await m_prompts.tellFixed(Prompts::Fixed::FirmwareUpgradeRequired, latestFirmwareNumber);
             co_await m_prompts.tellFixed(Prompts::Fixed::LegacyUpgradeInstructions);
             forgetValues(QStringLiteral("the pedal needs a firmware upgrade"));
@@ -168,11 +169,11 @@ Task<PedalService::Result> PedalService::requestDeviceInformation()
         }
         int effect = 0;
         if (algorithm < latestAlgorithmNumber) {
-            emit effectWindowCloseRequested();
+            emit m_service.effectWindowCloseRequested();
             co_await m_prompts.tell(QStringLiteral("Upload the latest version of Quarnelo MK3 algorithm:\r\nUpload Quarnelo MK3 00%1")
                                   .arg(latestAlgorithmNumber));
             if (info.effectNumber(&effect))
-                selectEffect(effect);
+                m_core.effects->selectEffect(effect);
             forgetValues(QStringLiteral("the pedal's algorithm is older than this editor's"));
             setGate(GateState::AlgorithmTooOld);
             m_requestInProgress = false;
@@ -188,7 +189,7 @@ Task<PedalService::Result> PedalService::requestDeviceInformation()
         if (effect >= m_effectNames.size()) {
             // An effect the editor does not offer: its algorithm image, and so its parameter
             // addresses, are unknown. Nothing is edited or saved rather than written to wrong places.
-            emit effectWindowCloseRequested();
+            emit m_service.effectWindowCloseRequested();
             m_state.addressesLoaded = false;
             m_state.addressesReason =
                 QStringLiteral("the pedal's effect %1 is not in this editor's effect list").arg(m_deviceEffectNumberText);
@@ -202,14 +203,14 @@ Task<PedalService::Result> PedalService::requestDeviceInformation()
             m_state.reported = DeviceInformation::fromValues(values); // what the pedal reported is still known
             co_return Result::Failed;
         }
-        selectEffect(effect);
+        m_core.effects->selectEffect(effect);
         if (!m_effectWindowShown)
-            openEffectWindow();
+            m_core.effects->openEffectWindow();
         m_holds.readBack(info.parameterWords);
         applyReadBacks(info);
         m_state.valuesKnown = true;
         m_state.unknownReason.clear();
-        emit readBacksApplied();
+        emit m_service.readBacksApplied();
         setGate(GateState::RequestPassed);
         m_requestInProgress = false;
         m_comm.startPoll();
@@ -217,7 +218,7 @@ Task<PedalService::Result> PedalService::requestDeviceInformation()
     });
 }
 
-Task<PedalService::Result> PedalService::readPedalReport()
+Task<DeviceRequest::Result> DeviceRequest::readPedalReport()
 {
     return run<Result>(*m_runner, CommandId::ReadPedalReport, [this]() -> Task<Result> {
         if (!allowed(Command::Request, QStringLiteral("request")))
@@ -247,7 +248,7 @@ Task<PedalService::Result> PedalService::readPedalReport()
     });
 }
 
-void PedalService::applyReadBacks(const DeviceInformation &info)
+void DeviceRequest::applyReadBacks(const DeviceInformation &info)
 {
     // Footswitch mode.
     m_state.footswitchMode = info.footswitchMode;
@@ -283,7 +284,7 @@ void PedalService::applyReadBacks(const DeviceInformation &info)
     m_state.midiChannelItem = channel == 0 || channel == 255 ? 0 : channel <= 16 ? channel : -1;
     m_sentMidiChannel = m_state.midiChannelItem;
     m_log.writeLogLine(QStringLiteral("MIDI channel: %1").arg(channel));
-    emit choicesChanged();
+    emit m_service.choicesChanged();
 
     // The parameter values.
     static const char *const labels[] = {"Dry: \t", "Sub Mix: ", "Sub -1: \t", "Sub -2: \t", "Wave: \t", "LPF: \t",
@@ -297,10 +298,10 @@ void PedalService::applyReadBacks(const DeviceInformation &info)
             i < 17 ? QString::fromLatin1(labels[i]) : m_state.parameters[size_t(i)].name + QStringLiteral(": \t");
         m_log.writeLogLine(label + hexNumber(word, 8));
     }
-    showParameterValues(false);
+    m_core.edits->showParameterValues(false);
 }
 
-void PedalService::readBackAssignments(const DeviceInformation &info)
+void DeviceRequest::readBackAssignments(const DeviceInformation &info)
 {
     int reported[ParameterCatalogue::AssignableControls];
     for (int c = 0; c < ParameterCatalogue::AssignableControls; ++c) {

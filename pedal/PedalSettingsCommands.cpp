@@ -1,5 +1,6 @@
 // The settings commands: assign, footswitch mode, tuning, note filters, Save Parameters, the defaults
 // and the pedal options (instrument range, bypass status, range limit, MIDI channel).
+#include "pedal/SettingsCommands.h"
 #include "pedal/PedalService.h"
 
 #include "pedal/CommandRun.h"
@@ -23,7 +24,7 @@ using namespace PedalServiceTexts;
 // ---------------------------------------------------------------------------------------------
 // Commands.
 
-QByteArray PedalService::buildAssignMessage()
+QByteArray SettingsCommands::buildAssignMessage()
 {
     std::array<int, 4> addresses{};
     for (int c = 0; c < 4; ++c) {
@@ -37,7 +38,7 @@ QByteArray PedalService::buildAssignMessage()
     return message;
 }
 
-Task<PedalService::Result> PedalService::assign()
+Task<SettingsCommands::Result> SettingsCommands::assign()
 {
     return run<Result>(*m_runner, CommandId::Assign, [this]() -> Task<Result> {
         if (!allowed(Command::Assign, QStringLiteral("Assign")))
@@ -54,9 +55,9 @@ Task<PedalService::Result> PedalService::assign()
         // holds only until the command first waits.
         const auto before = std::exchange(m_sentAssignItems, m_state.assignItems), after = m_state.assignItems;
         if (before != after)
-            recordSetting(QStringLiteral("Assign"), before, after, [this](const auto &items) {
+            m_core.edits->recordSetting(QStringLiteral("Assign"), before, after, [this](const auto &items) {
                 m_state.assignItems = items;
-                emit choicesChanged();
+                emit m_service.choicesChanged();
                 assign().detach();
             });
         co_await m_clock.pause(100);
@@ -64,7 +65,7 @@ Task<PedalService::Result> PedalService::assign()
     });
 }
 
-PedalService::Result PedalService::setFootswitchMode()
+SettingsCommands::Result SettingsCommands::setFootswitchMode()
 {
     return runNow<Result>(*m_runner, CommandId::SetFootswitchMode, [&]() -> Result {
         if (!allowed(Command::Footswitch, QStringLiteral("Set Footswitch Mode")))
@@ -76,16 +77,16 @@ PedalService::Result PedalService::setFootswitchMode()
         const auto after = std::make_pair(m_state.shortPressChangesPreset, m_state.longPressBypasses);
         const auto before = std::exchange(m_sentFootswitch, after);
         if (before != after)
-            recordSetting(QStringLiteral("Footswitch Mode"), before, after, [this](std::pair<bool, bool> mode) {
-                chooseFootswitch(mode.first, mode.second);
-                emit choicesChanged();
+            m_core.edits->recordSetting(QStringLiteral("Footswitch Mode"), before, after, [this](std::pair<bool, bool> mode) {
+                m_core.edits->chooseFootswitch(mode.first, mode.second);
+                emit m_service.choicesChanged();
                 setFootswitchMode();
             });
         return Result::Done;
     });
 }
 
-Task<PedalService::Result> PedalService::setTuning()
+Task<SettingsCommands::Result> SettingsCommands::setTuning()
 {
     return run<Result>(*m_runner, CommandId::SetTuning, [this]() -> Task<Result> {
         if (!allowed(Command::Tuning, QStringLiteral("Set Tuning")))
@@ -105,10 +106,10 @@ Task<PedalService::Result> PedalService::setTuning()
         const auto after = std::make_pair(m_state.tuningItem, m_state.semitoneItem);
         const auto before = std::exchange(m_sentTuning, after);
         if (before != after)
-            recordSetting(QStringLiteral("Tuning"), before, after, [this](std::pair<int, int> tuning) {
+            m_core.edits->recordSetting(QStringLiteral("Tuning"), before, after, [this](std::pair<int, int> tuning) {
                 m_state.tuningItem = tuning.first;
                 m_state.semitoneItem = tuning.second;
-                emit choicesChanged();
+                emit m_service.choicesChanged();
                 setTuning().detach();
             });
         co_await m_clock.pause(100);
@@ -116,7 +117,7 @@ Task<PedalService::Result> PedalService::setTuning()
     });
 }
 
-Task<PedalService::Result> PedalService::saveNoteFilters(QList<int> noteCodes)
+Task<SettingsCommands::Result> SettingsCommands::saveNoteFilters(QList<int> noteCodes)
 {
     return run<Result>(*m_runner, CommandId::NoteCut, [this, noteCodes]() mutable -> Task<Result> {
         if (!allowed(Command::NoteFilters, QStringLiteral("Note Cut")))
@@ -141,16 +142,16 @@ Task<PedalService::Result> PedalService::saveNoteFilters(QList<int> noteCodes)
         // holds only until the command first waits.
         const auto before = std::exchange(m_sentNoteFilters, noteCodes);
         if (before && *before != noteCodes)
-            recordSetting(QStringLiteral("Note Cut"), *before, noteCodes, [this](const QList<int> &codes) {
+            m_core.edits->recordSetting(QStringLiteral("Note Cut"), *before, noteCodes, [this](const QList<int> &codes) {
                 saveNoteFilters(codes).detach();
-                emit choicesChanged();
+                emit m_service.choicesChanged();
             });
         co_await m_clock.pause(100);
         co_return Result::Done;
     });
 }
 
-Task<bool> PedalService::readValuesToSave(Command command, QString what, QString banner)
+Task<bool> SettingsCommands::readValuesToSave(Command command, QString what, QString banner)
 {
     if (!allowed(command, what, true))
         co_return false;
@@ -159,7 +160,7 @@ Task<bool> PedalService::readValuesToSave(Command command, QString what, QString
     co_return allowed(command, what);
 }
 
-Task<PedalService::Result> PedalService::saveParameters(bool confirmed)
+Task<SettingsCommands::Result> SettingsCommands::saveParameters(bool confirmed)
 {
     return run<Result>(*m_runner, CommandId::SaveParameters, [this, confirmed]() mutable -> Task<Result> {
         const bool readBack =
@@ -199,9 +200,9 @@ Task<PedalService::Result> PedalService::saveParameters(bool confirmed)
     });
 }
 
-Task<PedalService::Result> PedalService::settleUnsavedParameters(QString occasion)
+Task<SettingsCommands::Result> SettingsCommands::settleUnsavedParameters(QString occasion)
 {
-    const QStringList names = unsavedParameters();
+    const QStringList names = m_core.edits->unsavedParameters();
     if (names.isEmpty())
         co_return Result::Done;
     const QString listed = names.size() == 1 ? names.first()
@@ -224,7 +225,7 @@ Task<PedalService::Result> PedalService::settleUnsavedParameters(QString occasio
     co_return saved;
 }
 
-Task<> PedalService::sendStoreSettings()
+Task<> SettingsCommands::sendStoreSettings()
 {
     std::array<quint32, 10> values{};
     for (int i = 0; i < 10; ++i)
@@ -238,16 +239,16 @@ Task<> PedalService::sendStoreSettings()
     co_await m_clock.pause(100);
 }
 
-void PedalService::showSaveParametersInfo() { m_prompts.tellFixed(Prompts::Fixed::SaveParametersInfo).detach(); }
+void SettingsCommands::showSaveParametersInfo() { m_prompts.tellFixed(Prompts::Fixed::SaveParametersInfo).detach(); }
 
-Task<PedalService::Result> PedalService::resetAssignableParameters(bool tellUser)
+Task<SettingsCommands::Result> SettingsCommands::resetAssignableParameters(bool tellUser)
 {
     return run<Result>(*m_runner, CommandId::ResetDefaults, [this, tellUser]() mutable -> Task<Result> {
         if (!allowed(Command::ResetDefaults, QStringLiteral("Set Assignable Parameters to Default")))
             co_return Result::Refused;
         using namespace Parameter;
         const auto record = [this](int i) -> ParameterRecord & { return m_state.parameters[size_t(i)]; };
-        const PresetFile::PresetValues before = parameterValues();
+        const PresetFile::PresetValues before = m_core.edits->parameterValues();
         record(InputLevel).value = FullScale;
         record(FirstHarmonicPitch).value = HarmonicPitchTable[12];
         for (int i : {WaveClip, DominantNotesCut, HighNotesCut, DryHPF, LimitRangeUp, NoiseGateStatus, NoiseGateThreshold})
@@ -286,9 +287,9 @@ Task<PedalService::Result> PedalService::resetAssignableParameters(bool tellUser
         co_await m_clock.pause(10);
         assignable(Attack);
         co_await m_clock.pause(10);
-        showParameterValues(false);
+        m_core.edits->showParameterValues(false);
         // One step of the history, as a loaded preset is: undo sends back every value it changed.
-        const PresetFile::PresetValues after = parameterValues();
+        const PresetFile::PresetValues after = m_core.edits->parameterValues();
         if (!m_applyingHistory && before != after && m_recorder)
             m_recorder->valuesEdit(before, after, QStringLiteral("Set Assignable Parameters to Default"));
         if (tellUser)
@@ -297,7 +298,7 @@ Task<PedalService::Result> PedalService::resetAssignableParameters(bool tellUser
     });
 }
 
-Task<PedalService::Result> PedalService::chooseInstrumentRange(quint8 range)
+Task<SettingsCommands::Result> SettingsCommands::chooseInstrumentRange(quint8 range)
 {
     return run<Result>(*m_runner, CommandId::InstrumentRange, [this, range]() mutable -> Task<Result> {
         if (!allowed(Command::PedalOption, QStringLiteral("Instrument Range")))
@@ -305,7 +306,7 @@ Task<PedalService::Result> PedalService::chooseInstrumentRange(quint8 range)
         const quint8 rangeBefore = m_state.instrumentRange;
         m_state.instrumentRange = range;
         m_state.instrumentRangeMark = range;
-        emit choicesChanged();
+        emit m_service.choicesChanged();
         QString error;
         if (!UserFiles::writeTextFile(m_files.userFile(QStringLiteral("Instrument.txt")),
                                       range == 0xFF ? QStringLiteral("STANDARD") : QStringLiteral("LOW"), &error))
@@ -322,27 +323,27 @@ Task<PedalService::Result> PedalService::chooseInstrumentRange(quint8 range)
         if (range == 0xFF || range == 0xBA)
             m_sentInstrumentRange = range;
         if (rangeBefore != range && (rangeBefore == 0xFF || rangeBefore == 0xBA))
-            recordSetting(QStringLiteral("Instrument Range"), rangeBefore, range,
+            m_core.edits->recordSetting(QStringLiteral("Instrument Range"), rangeBefore, range,
                           [this](quint8 r) { chooseInstrumentRange(r).detach(); });
         co_return Result::Done;
     });
 }
 
-PedalService::Result PedalService::chooseBypassStatus(bool store)
+SettingsCommands::Result SettingsCommands::chooseBypassStatus(bool store)
 {
     return runNow<Result>(*m_runner, CommandId::BypassStatus, [&]() -> Result {
         if (!allowed(Command::PedalOption, QStringLiteral("Bypass Status")))
             return Result::Refused;
         const std::optional<bool> before = std::exchange(m_state.storeBypassStatus, store);
-        emit choicesChanged();
+        emit m_service.choicesChanged();
         logAndSend(PedalMessages::storeBypassStatus(store));
         if (before && *before != store)
-            recordSetting(QStringLiteral("Bypass Status"), *before, store, [this](bool b) { chooseBypassStatus(b); });
+            m_core.edits->recordSetting(QStringLiteral("Bypass Status"), *before, store, [this](bool b) { chooseBypassStatus(b); });
         return Result::Done;
     });
 }
 
-PedalService::Result PedalService::chooseRangeLimit(bool on)
+SettingsCommands::Result SettingsCommands::chooseRangeLimit(bool on)
 {
     return runNow<Result>(*m_runner, CommandId::RangeLimit, [&]() -> Result {
         if (!allowed(Command::PedalOption, QStringLiteral("Limit Range")))
@@ -350,14 +351,14 @@ PedalService::Result PedalService::chooseRangeLimit(bool on)
         m_log.writeLogLine(Banner.arg(on ? QStringLiteral("RANGE LIMIT ON") : QStringLiteral("RANGE LIMIT OFF")));
         logAndSend(PedalMessages::rangeLimit(on));
         const std::optional<bool> before = std::exchange(m_state.rangeLimitOn, on);
-        emit choicesChanged();
+        emit m_service.choicesChanged();
         if (before && *before != on)
-            recordSetting(QStringLiteral("Limit Range"), *before, on, [this](bool b) { chooseRangeLimit(b); });
+            m_core.edits->recordSetting(QStringLiteral("Limit Range"), *before, on, [this](bool b) { chooseRangeLimit(b); });
         return Result::Done;
     });
 }
 
-PedalService::Result PedalService::chooseMidiChannel(int item)
+SettingsCommands::Result SettingsCommands::chooseMidiChannel(int item)
 {
     return runNow<Result>(*m_runner, CommandId::MidiChannel, [&]() -> Result {
         if (item < 0 || item > 16)
@@ -369,7 +370,16 @@ PedalService::Result PedalService::chooseMidiChannel(int item)
         // The menu's mark keeps showing the channel the pedal reported; the history knows what was sent.
         const int before = std::exchange(m_sentMidiChannel, item);
         if (before >= 0 && before != item)
-            recordSetting(QStringLiteral("MIDI Channel"), before, item, [this](int i) { chooseMidiChannel(i); });
+            m_core.edits->recordSetting(QStringLiteral("MIDI Channel"), before, item, [this](int i) { chooseMidiChannel(i); });
         return Result::Done;
+    });
+}
+
+Task<SettingsCommands::UploadResult> SettingsCommands::uploadTuningData()
+{
+    return run<UploadResult>(*m_runner, CommandId::UploadTuningData, [this]() -> Task<UploadResult> {
+        if (!allowed(Command::TuningUpload, QStringLiteral("tuning upload")))
+            co_return UploadResult::Refused;
+        co_return co_await m_uploads->uploadTuningData();
     });
 }

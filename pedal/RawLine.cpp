@@ -105,7 +105,7 @@ Task<RawLine::Sent> RawLine::sendGuarded(QByteArray message, QString what)
         const QString address = eraseAddress(message);
         bool backedUp = false;
         if (address.isEmpty())
-            backedUp = co_await m_service.backUpBefore(occasion);
+            backedUp = co_await m_service.presets().backUpBefore(occasion);
         else
             backedUp = co_await m_service.memory().backUpWithMemory(occasion, address);
         if (!backedUp) {

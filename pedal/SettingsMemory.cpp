@@ -42,7 +42,7 @@ SettingsMemory::SettingsMemory(PedalService &service, CommandRunner &runner, Dia
 
 bool SettingsMemory::allowed(const QString &what)
 {
-    return m_service.allowed(PedalService::Command::MemoryTool, what);
+    return m_service.guard().allowed(PedalService::Command::MemoryTool, what);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -78,14 +78,14 @@ Task<SettingsMemory::Outcome> SettingsMemory::eraseSettings()
         // Its snapshot is written after the user says Yes, with the settings memory read from the
         // pedal just before the erase.
         const QString occasion = QStringLiteral("Erase Settings");
-        PedalService::Backup backup = m_service.backUp(occasion, QString(), true);
+        PedalService::Backup backup = m_service.presets().backUp(occasion, QString(), true);
         QString question = m_prompts.words(Prompts::Fixed::EraseSettingsWarning) + QStringLiteral("\r\n\r\n");
         if (backup.made)
             question += QStringLiteral("A backup of the pedal's settings was saved in %1: %2 (Load Local Preset restores "
                                        "its values) and %3. Before the erase the settings memory is read into the backup's "
                                        "snapshot too, for the record: Restore Backup puts the settings back, but no message "
                                        "writes the memory itself back.")
-                            .arg(QDir::toNativeSeparators(m_service.backupFolder()),
+                            .arg(QDir::toNativeSeparators(m_service.presets().backupFolder()),
                                  QFileInfo(backup.files.preset).fileName(), QFileInfo(backup.files.report).fileName());
         else
             question += QStringLiteral("No backup of the pedal's settings could be made: %1. Erase them anyway?")
@@ -102,11 +102,11 @@ Task<SettingsMemory::Outcome> SettingsMemory::eraseSettings()
             goOn = co_await m_prompts.askGoOnWithoutBackup(withoutBackup);
         }
         if (!goOn) {
-            m_service.logBackup(backup);
+            m_service.presets().logBackup(backup);
             m_log.writeLogLine(QStringLiteral("refused without a backup: ") + occasion);
             co_return Outcome::Cancelled;
         }
-        m_service.logBackup(backup);
+        m_service.presets().logBackup(backup);
         co_await eraseEEPROM(QStringLiteral("50"));
         co_await m_clock.pause(eraseSettleMs);
         const bool check = co_await m_prompts.ask(QStringLiteral("Memory has been erased, do you want to make a memory check now?"));
@@ -130,7 +130,7 @@ Task<SettingsMemory::Outcome> SettingsMemory::erase(QString address)
 {
     return run<Outcome>(m_runner, CommandId::EraseMemory, [this, address]() mutable -> Task<Outcome> {
         if (!isHexDigits(address, 2)) {
-            m_service.refuse(QStringLiteral("Erase E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
+            m_service.guard().refuse(QStringLiteral("Erase E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
             co_return Outcome::Refused;
         }
         if (!allowed(QStringLiteral("Erase E2P")))
@@ -153,22 +153,22 @@ Task<PedalService::Backup> SettingsMemory::addMemory(PedalService::Backup backup
         PedalBackup::discard(&backup.files); // a backup without the memory it was to keep is none
         backup.problem = QStringLiteral("the settings memory could not be read into the backup: ") + memory.problem;
     } else {
-        m_service.addSnapshot(&backup, occasion, memory);
+        m_service.presets().addSnapshot(&backup, occasion, memory);
     }
     co_return backup;
 }
 
 Task<bool> SettingsMemory::backUpWithMemory(QString occasion, QString address)
 {
-    const PedalService::Backup backup = co_await addMemory(m_service.backUp(occasion, QString(), true), occasion, address);
-    co_return co_await m_service.goOnAfter(backup, occasion);
+    const PedalService::Backup backup = co_await addMemory(m_service.presets().backUp(occasion, QString(), true), occasion, address);
+    co_return co_await m_service.presets().goOnAfter(backup, occasion);
 }
 
 Task<SettingsMemory::Outcome> SettingsMemory::read(QString address)
 {
     return run<Outcome>(m_runner, CommandId::ReadMemory, [this, address]() mutable -> Task<Outcome> {
         if (!isHexDigits(address, 2)) {
-            m_service.refuse(QStringLiteral("Read E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
+            m_service.guard().refuse(QStringLiteral("Read E2P"), Refusal::typedInput(Refusal::Reason::AddressNotHex, address));
             co_return Outcome::Refused;
         }
         if (!allowed(QStringLiteral("Read E2P")) || !m_comm.tryBeginExchange(QStringLiteral("Read E2P")))
@@ -232,18 +232,18 @@ Task<BackupSnapshot::Memory> SettingsMemory::readForBackup(QString address)
 SettingsMemory::Outcome SettingsMemory::sendParameterWrite(const QString &address, const QString &data)
 {
     if (!isHexDigits(address, 4) || !isHexDigits(data, 8)) {
-        m_service.refuse(QStringLiteral("Send"),
+        m_service.guard().refuse(QStringLiteral("Send"),
                          Refusal::typedInput(Refusal::Reason::WriteNotHex, address, data));
         return Outcome::Refused;
     }
-    if (!m_service.allowed(PedalService::Command::RawWrite, QStringLiteral("Send")))
+    if (!m_service.guard().allowed(PedalService::Command::RawWrite, QStringLiteral("Send")))
         return Outcome::Refused;
     // Every raw message is told from its bytes: what needs a question or a backup first goes
     // through the raw line's guard, which the console's Send does not offer.
     const QByteArray message = PedalMessages::consoleParameterWrite(address, data);
     const RawLine::Needs needs = RawLine::needs(RawLine::classify(message));
     if (needs.confirmation || needs.backup) {
-        m_service.refuse(QStringLiteral("Send"), {Refusal::Reason::LargeChange});
+        m_service.guard().refuse(QStringLiteral("Send"), {Refusal::Reason::LargeChange});
         return Outcome::Refused;
     }
     m_log.writeLogLine(QStringLiteral("01") + address + data); // as typed
@@ -282,7 +282,7 @@ void SettingsMemory::onDump(const QByteArray &memory)
     m_check.empty = empty;
     QString error;
     const QString address = m_readAddress.isEmpty() ? QStringLiteral("unasked") : m_readAddress;
-    if (PedalBackup::writeMemory(m_service.backupFolder(), m_clock.localNow(), m_comm.deviceSerialNumber(), address,
+    if (PedalBackup::writeMemory(m_service.presets().backupFolder(), m_clock.localNow(), m_comm.deviceSerialNumber(), address,
                                  memory, &m_check.savedPath, &error))
         m_log.writeLogLine(QStringLiteral("memory dump saved: ") + QDir::toNativeSeparators(m_check.savedPath));
     else

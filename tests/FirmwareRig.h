@@ -47,7 +47,7 @@ struct Rig : CoreRig {
     // Upgrade Mode on a linked pedal running firmware 9 or newer: the pedal is in its bootloader.
     void intoBootloader()
     {
-        finished(service.linkSimulated());
+        finished(service.connection().linkSimulated());
         finished(upgrade.chooseUpgradeMode());
         QVERIFY(core.comm.bootloaderLinked());
     }

@@ -26,7 +26,7 @@ private slots:
         QFETCH(int, devices);
         CoreRig rig(devices);
         QSignalSpy gates(&rig.service, &PedalService::gateChanged);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.logged(QStringLiteral("FT device count: %1").arg(devices)));
         if (devices == 0) {
             QCOMPARE(rig.prompts.messages, QStringList{"No device found"});
@@ -45,7 +45,7 @@ private slots:
             QCOMPARE(rig.scan.pedal(i)->messagesWith(0x02), QList<QByteArray>{QByteArray::fromHex("0200")});
         QCOMPARE(rig.comm.deviceSerialNumber(), QString::fromLatin1(rig.scan.pedal(devices - 1)->serialNumber));
         QVERIFY(rig.comm.pollRunning());
-        QVERIFY(!rig.service.requestInProgress());
+        QVERIFY(!rig.service.request().requestInProgress());
         // The answer's numbers are kept with the link.
         QCOMPARE(rig.comm.linkState().state(), LinkState::State::RunningFirmware);
         QCOMPARE(rig.comm.linkState().firmware(), int(rig.scan.pedal(devices - 1)->state.firmware));
@@ -78,9 +78,9 @@ private slots:
         rig.scan.pedal()->state.algorithm = quint16(algorithm);
         QSignalSpy readBackSpy(&rig.service, &PedalService::readBacksApplied);
         QSignalSpy effectSpy(&rig.service, &PedalService::effectSelected);
-        finished(rig.service.scanAndLink());
-        QCOMPARE(rig.service.firmwareLabel(), QStringLiteral("Device Firmware: %1").arg(firmware));
-        QCOMPARE(rig.service.algorithmLabel(), QStringLiteral("Device Algorithm: %1").arg(algorithm, 4, 10, QLatin1Char('0')));
+        finished(rig.service.connection().scanAndLink());
+        QCOMPARE(rig.service.labels().firmware, QStringLiteral("Device Firmware: %1").arg(firmware));
+        QCOMPARE(rig.service.labels().algorithm, QStringLiteral("Device Algorithm: %1").arg(algorithm, 4, 10, QLatin1Char('0')));
         QCOMPARE(rig.prompts.messages.size(), messages.size());
         if (messages.size() == 2) {
             QCOMPARE(rig.prompts.messages[0], messages[0]);
@@ -91,7 +91,7 @@ private slots:
         }
         QCOMPARE(int(rig.service.gate()), gate);
         QCOMPARE(readBackSpy.size(), readBacks ? 1 : 0);
-        QCOMPARE(rig.service.requestInProgress(), false); // a request that finds old firmware ends too
+        QCOMPARE(rig.service.request().requestInProgress(), false); // a request that finds old firmware ends too
         QCOMPARE(rig.comm.pollRunning(), readBacks);
         // The algorithm check still selects the pedal's effect so its image can be uploaded.
         QCOMPARE(effectSpy.size(), firmware >= 15 ? 1 : 0);
@@ -100,28 +100,28 @@ private slots:
     void requestLogsTheAnswer()
     {
         CoreRig rig(1);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         for (const char *line : {"********************REQUEST********************", "num of bytes received: 106",
                                  "received_bytes_array size: 106", "0:    0F", "2:    15", "105:    00",
                                  "Firmware Version: 15", "Algorithm version: 0015", "Current device firmware: 15",
                                  "Most recent firmware: 15", "Effect Number: 00", "firmware upgrade mode: False",
                                  "baud rate = 115200"})
             QVERIFY2(rig.logged(QString::fromLatin1(line)), line);
-        QCOMPARE(rig.service.lastAnswerValues(), rig.scan.pedal()->deviceInformationValues());
+        QCOMPARE(rig.service.request().lastAnswerValues(), rig.scan.pedal()->deviceInformationValues());
         QVERIFY(rig.clock.pauses.isEmpty()); // the answer is waited for, never slept for
     }
 
     void unlinkRestoresTheStartupCommands()
     {
         CoreRig rig(1);
-        finished(rig.service.scanAndLink());
-        QVERIFY(rig.service.unlink());
+        finished(rig.service.connection().scanAndLink());
+        QVERIFY(rig.service.connection().unlink());
         QCOMPARE(rig.comm.deviceLabel(), QString("Quarnelo MK3 ")); // the blank before "linked" stays
         QCOMPARE(rig.service.gate(), GateState::Unlinked);
         QVERIFY(!rig.comm.linked());
         QVERIFY(!rig.comm.pollRunning());
         // Closing again fails: nothing changes.
-        QVERIFY(!rig.service.unlink());
+        QVERIFY(!rig.service.connection().unlink());
     }
 
     void silentPedalEndsTheWait()
@@ -129,7 +129,7 @@ private slots:
         CoreRig rig(1);
         rig.scan.pedal()->faults.silent = true;
         const qint64 start = rig.clock.nowMs();
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QCOMPARE(rig.prompts.messages.size(), 1);
         QVERIFY(rig.prompts.messages[0].startsWith("The pedal did not answer"));
         QVERIFY(rig.logged("device information request: no answer within 2000 ms"));
@@ -140,11 +140,11 @@ private slots:
         QVERIFY(rig.clock.activityWaits <= 2000 / 10 + 2);
         // The editor stays usable: commands on, poll running, controls not silenced.
         QCOMPARE(rig.service.gate(), GateState::Linked);
-        QVERIFY(!rig.service.requestInProgress());
+        QVERIFY(!rig.service.request().requestInProgress());
         QVERIFY(rig.comm.pollRunning());
         // A second request works once the pedal speaks again.
         rig.scan.pedal()->faults.silent = false;
-        finished(rig.service.requestDeviceInformation());
+        finished(rig.service.request().requestDeviceInformation());
         QCOMPARE(rig.service.gate(), GateState::RequestPassed);
     }
 
@@ -161,14 +161,14 @@ private slots:
         CoreRig rig(1);
         rig.scan.pedal()->faults.shortAnswerValues = values;
         QSignalSpy readBackSpy(&rig.service, &PedalService::readBacksApplied);
-        finished(rig.service.scanAndLink());
-        QVERIFY(rig.service.lastAnswerValues().size() == values);
+        finished(rig.service.connection().scanAndLink());
+        QVERIFY(rig.service.request().lastAnswerValues().size() == values);
         QCOMPARE(readBackSpy.size(), 0);
         QCOMPARE(rig.prompts.messages.size(), 1);
         QVERIFY(rig.prompts.messages[0].startsWith(values ? QStringLiteral("The pedal's answer was incomplete (%1 of 106").arg(values)
                                                           : QStringLiteral("The pedal did not answer")));
-        QVERIFY(!rig.service.requestInProgress());
-        QCOMPARE(rig.service.firmwareLabel(), QString("Device Firmware:"));
+        QVERIFY(!rig.service.request().requestInProgress());
+        QCOMPARE(rig.service.labels().firmware, QString("Device Firmware:"));
     }
 
     void answerArrivingInPiecesIsGathered()
@@ -176,8 +176,8 @@ private slots:
         CoreRig rig(1);
         rig.scan.pedal()->wireTiming = true;
         rig.scan.pedal()->faults.answerDelayMs = 185; // half of it is there at the first read
-        finished(rig.service.scanAndLink());
-        QCOMPARE(rig.service.lastAnswerValues(), rig.scan.pedal()->deviceInformationValues());
+        finished(rig.service.connection().scanAndLink());
+        QCOMPARE(rig.service.request().lastAnswerValues(), rig.scan.pedal()->deviceInformationValues());
         QCOMPARE(rig.service.gate(), GateState::RequestPassed);
     }
 
@@ -185,14 +185,14 @@ private slots:
     {
         CoreRig rig(1);
         rig.scan.pedal()->faults.answerDelayMs = 2600;
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.prompts.messages.value(0).startsWith("The pedal did not answer"));
         rig.clock.advance(1000); // the late answer is now queued
         rig.scan.pedal()->faults.answerDelayMs = 0;
         rig.scan.pedal()->state.firmware = 16;
-        finished(rig.service.requestDeviceInformation());
-        QCOMPARE(rig.service.deviceFirmwareText(), QString("16"));
-        QCOMPARE(rig.service.lastAnswerValues().size(), 106);
+        finished(rig.service.request().requestDeviceInformation());
+        QCOMPARE(rig.service.request().deviceFirmwareText(), QString("16"));
+        QCOMPARE(rig.service.request().lastAnswerValues().size(), 106);
     }
 
     // The pedal answers in order: after a request gave up, the next answer to arrive is its
@@ -219,7 +219,7 @@ private slots:
         CoreRig rig(1);
         SimulatedPedal *pedal = rig.scan.pedal();
         pedal->faults.answerDelayMs = 2100; // the limit is 2000
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.prompts.messages.value(0).startsWith("The pedal did not answer"));
         QCOMPARE(rig.comm.owedAnswers(), 1);
         int lateBytes = 0; // each value: 0x0A, its decimal digits, 0x0D
@@ -234,13 +234,13 @@ private slots:
         }
         pedal->faults.answerDelayMs = nextDelayMs;
         rig.prompts.messages.clear();
-        finished(rig.service.requestDeviceInformation());
+        finished(rig.service.request().requestDeviceInformation());
         QVERIFY2(rig.logged(QStringLiteral("dropped a late answer to an earlier request (%1 bytes, %2)")
                                 .arg(lateBytes)
                                 .arg(droppedAt)),
                  qPrintable(rig.core.log.lines().filter("dropped").join('\n')));
         if (answered) {
-            QCOMPARE(rig.service.deviceFirmwareText(), QString("16"));
+            QCOMPARE(rig.service.request().deviceFirmwareText(), QString("16"));
             QCOMPARE(rig.comm.owedAnswers(), 0);
         } else {
             QVERIFY(rig.prompts.messages.value(0).startsWith("The pedal did not answer"));
@@ -253,7 +253,7 @@ private slots:
     {
         CoreRig rig(1);
         rig.comm.chooseSerialNumber("NOT-THERE", rig.comm.deviceLabel());
-        finished(rig.service.link());
+        finished(rig.service.connection().link());
         QVERIFY(!rig.comm.linked());
         QCOMPARE(rig.prompts.messages.size(), 1);
         QVERIFY(rig.prompts.messages[0].startsWith("The pedal could not be reached"));
@@ -265,7 +265,7 @@ private slots:
         CoreRig rig(1);
         rig.scan.pedal()->faults.unplugAfterBytes = 2; // gone right after 02 00
         QSignalSpy lost(&rig.comm, &Communication::deviceDisconnected);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QCoreApplication::processEvents();
         QCOMPARE(lost.size(), 1);
         QCOMPARE(rig.prompts.messages,
@@ -280,7 +280,7 @@ private slots:
     {
         CoreRig rig(1);
         rig.comm.setLegacyUpgradeMode(true);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.comm.linked());
         QVERIFY(rig.scan.pedal()->record.isEmpty());
     }
@@ -306,7 +306,7 @@ private slots:
         rig.comm.setFirmwareUpgradeMode(true);
         rig.comm.setLegacyUpgradeMode(true);
         QSignalSpy ready(&rig.comm, &Communication::bootloaderReady);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QCOMPARE(rig.prompts.messages, QStringList{message});
         QCOMPARE(ready.size(), fault == 0 ? 1 : 0);
         QCOMPARE(rig.scan.pedal()->record.value(0).bytes, QByteArray("\x7F"));
@@ -325,7 +325,7 @@ private slots:
     void noStaleBytesAreEverSent()
     {
         CoreRig rig(1);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         rig.scan.pedal()->record.clear();
         rig.core.d2xx->FTTransmitBuffer[1] = 0x99;
         QVERIFY(!rig.comm.sendHexMessage("07G1", 2));
@@ -359,7 +359,7 @@ private slots:
         QFETCH(QStringList, wholeSignals);
         QFETCH(QStringList, failedSignals);
         CoreRig rig(1);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         rig.scan.pedal()->record.clear();
         if (unplugAfter >= 0)
             rig.scan.pedal()->faults.unplugAfterBytes = rig.scan.pedal()->bytesReceived + unplugAfter;
@@ -384,7 +384,7 @@ private slots:
     void dspWrite()
     {
         CoreRig rig(1);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         rig.comm.writeDspMessage(0x0027, 0x003FC000);
         QVERIFY(rig.logged("write to DSP msg: 010027003FC000"));
         QCOMPARE(rig.scan.pedal()->record.last().bytes, QByteArray::fromHex("010027003FC000"));
@@ -394,7 +394,7 @@ private slots:
     void pollLogsAndHandsOnTheDump()
     {
         CoreRig rig(1);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QSignalSpy dumps(&rig.comm, &Communication::settingsDumpReceived);
         rig.scan.pedal()->inject(QByteArray::fromHex("010203"));
         rig.comm.pollDeviceData();
@@ -424,9 +424,9 @@ private slots:
     void simulatedPedalIsLinkedOnRequestOnly()
     {
         CoreRig rig(0);
-        finished(rig.service.scanAndLink()); // finds only real devices
+        finished(rig.service.connection().scanAndLink()); // finds only real devices
         QCOMPARE(rig.prompts.messages, QStringList{"No device found"});
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QVERIFY(rig.comm.linked());
         QVERIFY(rig.comm.linkedToSimulation());
         QCOMPARE(rig.service.gate(), GateState::RequestPassed);

@@ -155,7 +155,7 @@ private slots:
         for (const auto &m : rig.pedal()->record)
             sent << m.bytes;
         QCOMPARE(sent, QList<QByteArray>({hex("0200"), hex("01000200400000"), hex("0100C500000001")}));
-        QVERIFY(!rig.ctx.service.requestInProgress());
+        QVERIFY(!rig.ctx.service.request().requestInProgress());
     }
 
     void editsComeBackFromThePedal()
@@ -238,8 +238,8 @@ private slots:
         QCOMPARE(rig.received(), QList<QByteArray>{hex("01005200500000")});
         QCOMPARE(rig.param(Parameter::FirstHarmonicPitch).value, 0x500000u);
         // A word not in the table leaves the list as it is.
-        rig.ctx.service.setParameterValue(Parameter::FirstHarmonicPitch, 0x400001);
-        rig.ctx.service.showParameterValues(false);
+        rig.ctx.service.edits().setParameterValue(Parameter::FirstHarmonicPitch, 0x400001);
+        rig.ctx.service.edits().showParameterValues(false);
         QCOMPARE(rig.fx()->cmbVariableWavePitch->currentIndex(), 15);
     }
 
@@ -357,7 +357,7 @@ private slots:
     {
         QTemporaryDir docs;
         linked rig(docs.path());
-        finished(rig.ctx.service.resetAssignableParameters(false));
+        finished(rig.ctx.service.settings().resetAssignableParameters(false));
         QList<QByteArray> sent = rig.received();
         QCOMPARE(sent.mid(0, 10), QList<QByteArray>({hex("01000B00800000"), hex("01005200400000"), hex("0100C300000000"),
                                                     hex("01001D00000000"), hex("01000E00000000"), hex("01000600000000"),
@@ -666,7 +666,7 @@ private slots:
         QCOMPARE(lines(fx->dialDry).last(), QString("Data word 0x006A8000"));
         fx->dialLowPass->setAngle(-45);
         QCOMPARE(lines(fx->dialLowPass).last(), QString("Data word 0x007FE000"));
-        QVERIFY(rig.service().undo()); // back at step 12, as the dial sends it
+        QVERIFY(rig.service().edits().undo()); // back at step 12, as the dial sends it
         QCOMPARE(lines(fx->dialLowPass).last(), QString("Data word 0x003FC000"));
         QCOMPARE(rig.param(Parameter::LowPass).value, 0x003FC000u);
     }

@@ -114,7 +114,7 @@ void sameAsBefore(const QString &kind, const QString &path)
 }
 
 struct Rig : CoreRig {
-    Rig() { finished(service.linkSimulated()); }
+    Rig() { finished(service.connection().linkSimulated()); }
 };
 } // namespace
 
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(rig.prompts.messages,
                  (QStringList{"Memory is not empty", "The memory dump could not be saved with the backups: " + tooLarge()}));
         QVERIFY(rig.core.log.lines().contains("memory dump not saved: " + tooLarge()));
-        QCOMPARE(namesIn(rig.service.backupFolder()), QStringList());
+        QCOMPARE(namesIn(rig.service.presets().backupFolder()), QStringList());
     }
 
     // Save Local Preset on a full disk: the user is told why, never "File saved successfully",
@@ -248,7 +248,7 @@ private slots:
         PedalService::Result result = PedalService::Result::Done;
         {
             FullDisk disk(100);
-            result = finished(rig.service.savePreset(path));
+            result = finished(rig.service.presets().savePreset(path));
         }
         QCOMPARE(result, PedalService::Result::Failed);
         QCOMPARE(rig.prompts.messages, QStringList{"Error saving file: " + tooLarge()});
@@ -268,7 +268,7 @@ private slots:
         const QString path = make(kind, dir.filePath("target.txt"));
         QVERIFY2(problem.isEmpty() == FileWriting::targetProblem(path).isEmpty(), qPrintable(path));
         rig.prompts.messages.clear();
-        const PedalService::Result result = finished(rig.service.savePreset(path));
+        const PedalService::Result result = finished(rig.service.presets().savePreset(path));
         if (problem.isEmpty()) {
             QCOMPARE(result, PedalService::Result::Done);
             QCOMPARE(rig.prompts.messages, QStringList{"File saved successfully: " + path});

@@ -158,7 +158,7 @@ private slots:
     void upgradeModeUpgradesAndRestarts()
     {
         Rig rig(12);
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QSignalSpy ready(&rig.service, &PedalService::bootloaderReady);
         QSignalSpy mode(&rig.upgrade, &FirmwareUpgrade::upgradeModeChanged);
         rig.pedal()->record.clear();
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(!rig.pedal()->inBootloader);
         QVERIFY(!rig.pedal()->dead);
         QCOMPARE(rig.service.state().reported->firmware, 15);
-        QCOMPARE(rig.service.deviceFirmwareText(), QString("15"));
+        QCOMPARE(rig.service.request().deviceFirmwareText(), QString("15"));
         QCOMPARE(rig.core.comm.linkState().state(), LinkState::State::RunningFirmware);
         QCOMPARE(rig.core.comm.linkState().firmware(), 15);
         QCOMPARE(rig.core.d2xx->FTParity, quint8(0));
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(rig.core.comm.legacyUpgradeMode());
         QVERIFY(rig.pedal()->record.isEmpty());
         QSignalSpy ready(&rig.service, &PedalService::bootloaderReady);
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QCOMPARE(ready.size(), 1);
         QCOMPARE(rig.prompts.messages.last(),
                  QString("Connection to bootloader succeeded, ready for firmware upgrade"));
@@ -245,7 +245,7 @@ private slots:
     void noToTheShiftQuestionSendsOnlyBypass()
     {
         Rig rig(12);
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         rig.pedal()->record.clear();
         rig.prompts.answers = {false};
         finished(rig.upgrade.chooseUpgradeMode());
@@ -273,8 +273,8 @@ private slots:
         QFETCH(int, firmware);
         QFETCH(bool, legacy);
         Rig rig(firmware);
-        finished(rig.service.linkSimulated());
-        QCOMPARE(rig.service.deviceFirmwareText(), QString::number(firmware));
+        finished(rig.service.connection().linkSimulated());
+        QCOMPARE(rig.service.request().deviceFirmwareText(), QString::number(firmware));
         QCOMPARE(rig.core.comm.linkState().firmware(), firmware);
         rig.pedal()->record.clear();
         rig.prompts.questions.clear();
@@ -299,7 +299,7 @@ private slots:
     {
         QFETCH(int, kind);
         Rig rig(12);
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QSignalSpy mode(&rig.upgrade, &FirmwareUpgrade::upgradeModeChanged);
         const bool silence = BootFault::Kind(kind) == BootFault::Kind::Silent;
         if (silence) {
@@ -322,7 +322,7 @@ private slots:
         if (BootFault::Kind(kind) == BootFault::Kind::Unplug) {
             QVERIFY(!rig.core.comm.linked());
             rig.pedal()->plugIn(false); // plugged in again: it runs its firmware
-            finished(rig.service.linkSimulated());
+            finished(rig.service.connection().linkSimulated());
         } else {
             QVERIFY(rig.core.comm.pollRunning());
         }
@@ -434,7 +434,7 @@ private slots:
             QVERIFY(!rig.core.comm.linked());
             QVERIFY(rig.upgrade.upgradeModeOn()); // ready for the legacy way
             rig.pedal()->plugIn(!atGo);            // SHIFT held, unless the firmware is whole
-            finished(rig.service.linkSimulated());
+            finished(rig.service.connection().linkSimulated());
             if (atGo) {
                 // The firmware was whole: plugged in normally it runs. The link finds no
                 // bootloader, turns Upgrade Mode off and asks the pedal for its settings.
@@ -470,10 +470,10 @@ private slots:
             const int before = int(rig.prompts.messages.size());
             QCOMPARE(finished(rig.upgrade.upgrade()), FirmwareUpgrade::Outcome::Refused);
             QVERIFY(!finished(rig.upgrade.closeWindow()));
-            QVERIFY(!rig.service.unlink());
+            QVERIFY(!rig.service.connection().unlink());
             finished(rig.upgrade.chooseUpgradeMode());
-            QCOMPARE(rig.service.setBypass(true), PedalService::Result::Refused);
-            QCOMPARE(finished(rig.service.requestDeviceInformation()), PedalService::Result::Refused);
+            QCOMPARE(rig.service.edits().setBypass(true), PedalService::Result::Refused);
+            QCOMPARE(finished(rig.service.request().requestDeviceInformation()), PedalService::Result::Refused);
             QCOMPARE(finished(rig.upgrade.restartDevice()), FirmwareUpgrade::Outcome::Refused);
             refusals = rig.prompts.messages.mid(before);
         });
@@ -548,7 +548,7 @@ private slots:
         SimulatedPedal *real = rig.scan.pedal();
         real->inBootloader = true;
         rig.core.comm.setFirmwareUpgradeMode(true);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.core.comm.bootloaderLinked());
         const int before = int(real->record.size());
         QCOMPARE(finished(rig.service.firmware().upgrade()), FirmwareUpgrade::Outcome::Refused);

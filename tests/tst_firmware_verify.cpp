@@ -19,7 +19,7 @@ void holding(Rig &rig, int n, const QByteArray &record)
     rig.pedal()->inBootloader = true;
     rig.core.comm.setFirmwareUpgradeMode(true);
     rig.core.comm.setLegacyUpgradeMode(true);
-    finished(rig.service.linkSimulated());
+    finished(rig.service.connection().linkSimulated());
     QVERIFY(rig.core.comm.bootloaderLinked());
 }
 } // namespace
@@ -67,7 +67,7 @@ private slots:
         if (fault == 5)
             pedal->bootFault = {K::Silent, S::Sync, 0};
         rig.core.comm.chooseSimulatedPedal();
-        finished(rig.service.link(false)); // as quarnelo-cli links: the normal line first
+        finished(rig.service.connection().link(false)); // as quarnelo-cli links: the normal line first
         const qint64 sentBefore = pedal->bytesReceived;
         const auto a = finished(rig.upgrade.findBootloader());
         QCOMPARE(int(a), answer);
@@ -98,11 +98,11 @@ private slots:
         rig.pedal()->bootFault = {K::Nack, S::Block, 50};
         QCOMPARE(finished(rig.upgrade.upgrade()), FirmwareUpgrade::Outcome::Failed);
         // The run ends; a new one links as quarnelo-cli does.
-        QVERIFY(rig.service.unlink());
+        QVERIFY(rig.service.connection().unlink());
         rig.core.comm.setFirmwareUpgradeMode(false);
         rig.core.comm.setLegacyUpgradeMode(false);
         rig.core.comm.chooseSimulatedPedal();
-        finished(rig.service.link(false));
+        finished(rig.service.connection().link(false));
         rig.pedal()->record.clear();
         QCOMPARE(finished(rig.upgrade.findBootloader()), Bootloader::Answer::Ack);
         QVERIFY(rig.logged("the bootloader refused the second 0x7F: it was synchronised before"));

@@ -206,77 +206,77 @@ void linkAndSettle(GoldenEditor &e)
 const std::pair<const char *, Scenario> EditorScenarios[] = {
     {"link-request-unlink",
      [](GoldenEditor &e, const QString &) {
-         e.step(QStringLiteral("Request before linking"), [&] { return resultText(finished(e.service().requestDeviceInformation())); });
+         e.step(QStringLiteral("Request before linking"), [&] { return resultText(finished(e.service().request().requestDeviceInformation())); });
          linkAndSettle(e);
-         e.step(QStringLiteral("Request"), [&] { return resultText(finished(e.service().requestDeviceInformation())); });
-         e.step(QStringLiteral("Read report"), [&] { return resultText(finished(e.service().readPedalReport())); });
-         e.step(QStringLiteral("Unlink"), [&] { return resultText(e.service().unlink()); });
-         e.step(QStringLiteral("Save Parameters unlinked"), [&] { return resultText(finished(e.service().saveParameters())); });
+         e.step(QStringLiteral("Request"), [&] { return resultText(finished(e.service().request().requestDeviceInformation())); });
+         e.step(QStringLiteral("Read report"), [&] { return resultText(finished(e.service().request().readPedalReport())); });
+         e.step(QStringLiteral("Unlink"), [&] { return resultText(e.service().connection().unlink()); });
+         e.step(QStringLiteral("Save Parameters unlinked"), [&] { return resultText(finished(e.service().settings().saveParameters())); });
      }},
     {"live-edits-and-history",
      [](GoldenEditor &e, const QString &) {
          linkAndSettle(e);
          e.step(QStringLiteral("Dry dial, five quick moves"), [&] {
              for (int p : {10, 30, 50, 70, 90})
-                 e.service().setControl(Dry, DialMath::positionToAngle(p));
+                 e.service().edits().setControl(Dry, DialMath::positionToAngle(p));
          });
          e.wait(1500);
          e.step(QStringLiteral("Low Pass dial"),
-                [&] { return resultText(e.service().setControl(LowPass, DialMath::positionToAngle(200))); });
+                [&] { return resultText(e.service().edits().setControl(LowPass, DialMath::positionToAngle(200))); });
          e.wait(1500);
-         e.step(QStringLiteral("Sub Mix use value"), [&] { return resultText(e.service().useValue(SubMix, 0x00200000)); });
-         e.step(QStringLiteral("Bypass on"), [&] { return resultText(e.service().setBypass(true)); });
-         e.step(QStringLiteral("Tuning 3"), [&] { e.service().chooseTuning(3); });
-         e.step(QStringLiteral("Semitones 2"), [&] { e.service().chooseSemitoneVariation(2); });
-         e.step(QStringLiteral("Control I item 2"), [&] { return resultText(e.service().chooseAssignment(0, 2)); });
-         e.step(QStringLiteral("Footswitch"), [&] { e.service().chooseFootswitch(true, false); });
+         e.step(QStringLiteral("Sub Mix use value"), [&] { return resultText(e.service().edits().useValue(SubMix, 0x00200000)); });
+         e.step(QStringLiteral("Bypass on"), [&] { return resultText(e.service().edits().setBypass(true)); });
+         e.step(QStringLiteral("Tuning 3"), [&] { e.service().edits().chooseTuning(3); });
+         e.step(QStringLiteral("Semitones 2"), [&] { e.service().edits().chooseSemitoneVariation(2); });
+         e.step(QStringLiteral("Control I item 2"), [&] { return resultText(e.service().edits().chooseAssignment(0, 2)); });
+         e.step(QStringLiteral("Footswitch"), [&] { e.service().edits().chooseFootswitch(true, false); });
          e.wait(1000);
          for (int i = 0; i < 4; ++i) {
-             e.step(QStringLiteral("Undo"), [&] { return resultText(e.service().undo()); });
+             e.step(QStringLiteral("Undo"), [&] { return resultText(e.service().edits().undo()); });
              e.wait(300);
          }
          for (int i = 0; i < 2; ++i) {
-             e.step(QStringLiteral("Redo"), [&] { return resultText(e.service().redo()); });
+             e.step(QStringLiteral("Redo"), [&] { return resultText(e.service().edits().redo()); });
              e.wait(300);
          }
      }},
     {"settings-commands",
      [](GoldenEditor &e, const QString &) {
          linkAndSettle(e);
-         e.step(QStringLiteral("Save Parameters"), [&] { return resultText(finished(e.service().saveParameters())); });
-         e.step(QStringLiteral("Defaults"), [&] { return resultText(finished(e.service().resetAssignableParameters(true))); });
-         e.step(QStringLiteral("Instrument range 1"), [&] { return resultText(finished(e.service().chooseInstrumentRange(1))); });
-         e.step(QStringLiteral("Store bypass"), [&] { return resultText(e.service().chooseBypassStatus(true)); });
-         e.step(QStringLiteral("Range limit on"), [&] { return resultText(e.service().chooseRangeLimit(true)); });
-         e.step(QStringLiteral("MIDI channel 3"), [&] { return resultText(e.service().chooseMidiChannel(3)); });
-         e.step(QStringLiteral("Note filters"), [&] { return resultText(finished(e.service().saveNoteFilters({40, 45, 52}))); });
-         e.step(QStringLiteral("Set Tuning"), [&] { return resultText(finished(e.service().setTuning())); });
-         e.step(QStringLiteral("Assign"), [&] { return resultText(finished(e.service().assign())); });
-         e.step(QStringLiteral("Footswitch mode"), [&] { return resultText(e.service().setFootswitchMode()); });
+         e.step(QStringLiteral("Save Parameters"), [&] { return resultText(finished(e.service().settings().saveParameters())); });
+         e.step(QStringLiteral("Defaults"), [&] { return resultText(finished(e.service().settings().resetAssignableParameters(true))); });
+         e.step(QStringLiteral("Instrument range 1"), [&] { return resultText(finished(e.service().settings().chooseInstrumentRange(1))); });
+         e.step(QStringLiteral("Store bypass"), [&] { return resultText(e.service().settings().chooseBypassStatus(true)); });
+         e.step(QStringLiteral("Range limit on"), [&] { return resultText(e.service().settings().chooseRangeLimit(true)); });
+         e.step(QStringLiteral("MIDI channel 3"), [&] { return resultText(e.service().settings().chooseMidiChannel(3)); });
+         e.step(QStringLiteral("Note filters"), [&] { return resultText(finished(e.service().settings().saveNoteFilters({40, 45, 52}))); });
+         e.step(QStringLiteral("Set Tuning"), [&] { return resultText(finished(e.service().settings().setTuning())); });
+         e.step(QStringLiteral("Assign"), [&] { return resultText(finished(e.service().settings().assign())); });
+         e.step(QStringLiteral("Footswitch mode"), [&] { return resultText(e.service().settings().setFootswitchMode()); });
      }},
     {"presets",
      [](GoldenEditor &e, const QString &dir) {
          linkAndSettle(e);
          const QString path = dir + QStringLiteral("/golden preset.txt");
-         e.step(QStringLiteral("Save preset"), [&] { return resultText(finished(e.service().savePreset(path))); });
-         e.step(QStringLiteral("Dry to 0"), [&] { return resultText(e.service().useValue(Dry, 0)); });
-         e.step(QStringLiteral("Load preset"), [&] { return resultText(finished(e.service().loadPreset(path))); });
-         e.step(QStringLiteral("Undo the load"), [&] { return resultText(e.service().undo()); });
+         e.step(QStringLiteral("Save preset"), [&] { return resultText(finished(e.service().presets().savePreset(path))); });
+         e.step(QStringLiteral("Dry to 0"), [&] { return resultText(e.service().edits().useValue(Dry, 0)); });
+         e.step(QStringLiteral("Load preset"), [&] { return resultText(finished(e.service().presets().loadPreset(path))); });
+         e.step(QStringLiteral("Undo the load"), [&] { return resultText(e.service().edits().undo()); });
          e.wait(300);
          e.step(QStringLiteral("Load a missing preset"),
-                [&] { return resultText(finished(e.service().loadPreset(dir + QStringLiteral("/missing.txt")))); });
+                [&] { return resultText(finished(e.service().presets().loadPreset(dir + QStringLiteral("/missing.txt")))); });
      }},
     {"backup-and-restore",
      [](GoldenEditor &e, const QString &dir) {
          linkAndSettle(e);
          QString snapshot;
          e.step(QStringLiteral("Back up"), [&] {
-             const auto b = e.service().backUp(QStringLiteral("golden"), dir + QStringLiteral("/backups"));
+             const auto b = e.service().presets().backUp(QStringLiteral("golden"), dir + QStringLiteral("/backups"));
              snapshot = b.files.snapshot;
              return b.made ? QStringLiteral("made") : QStringLiteral("not made: ") + b.problem;
          });
-         e.step(QStringLiteral("Dry to 0"), [&] { return resultText(e.service().useValue(Dry, 0)); });
-         e.step(QStringLiteral("Tuning 2"), [&] { e.service().chooseTuning(2); });
+         e.step(QStringLiteral("Dry to 0"), [&] { return resultText(e.service().edits().useValue(Dry, 0)); });
+         e.step(QStringLiteral("Tuning 2"), [&] { e.service().edits().chooseTuning(2); });
          e.step(QStringLiteral("Restore"), [&] {
              const auto o = finished(e.service().backups().restore(snapshot));
              return QStringLiteral("restore %1 changes %2 mismatches %3")
@@ -287,9 +287,9 @@ const std::pair<const char *, Scenario> EditorScenarios[] = {
     {"uploads",
      [](GoldenEditor &e, const QString &) {
          linkAndSettle(e);
-         e.step(QStringLiteral("Upload algorithm"), [&] { return resultText(finished(e.service().uploadSelectedAlgorithm())); });
+         e.step(QStringLiteral("Upload algorithm"), [&] { return resultText(finished(e.service().effects().uploadSelectedAlgorithm())); });
          e.wait(3000);
-         e.step(QStringLiteral("Upload tuning data"), [&] { return resultText(finished(e.service().uploadTuningData())); });
+         e.step(QStringLiteral("Upload tuning data"), [&] { return resultText(finished(e.service().settings().uploadTuningData())); });
          e.wait(3000);
      }},
     {"settings-memory",
@@ -312,12 +312,12 @@ const std::pair<const char *, Scenario> EditorScenarios[] = {
     {"unplug-and-back",
      [](GoldenEditor &e, const QString &) {
          linkAndSettle(e);
-         e.step(QStringLiteral("Dry dial"), [&] { e.service().setControl(Dry, DialMath::positionToAngle(40)); });
+         e.step(QStringLiteral("Dry dial"), [&] { e.service().edits().setControl(Dry, DialMath::positionToAngle(40)); });
          e.wait(1500);
          e.step(QStringLiteral("Unplug"), [&] { e.pedal()->unplug(); });
          e.wait(100);
          e.wait(3000);
-         e.step(QStringLiteral("Save Parameters while away"), [&] { return resultText(finished(e.service().saveParameters())); });
+         e.step(QStringLiteral("Save Parameters while away"), [&] { return resultText(finished(e.service().settings().saveParameters())); });
          e.step(QStringLiteral("Plug in"), [&] { e.pedal()->plugIn(false); });
          e.wait(3000);
      }},

@@ -54,23 +54,23 @@ QString presetFile(const QTemporaryDir &dir)
 const QList<CommandCase> &commands()
 {
     static const QList<CommandCase> all = {
-        {Command::Request, "Request", [](Rig &r) { return refused(finished(r.service.requestDeviceInformation())); }},
-        {Command::ParameterWrite, "Dry", [](Rig &r) { return refused(r.service.sendControl(Parameter::Dry, 90)); }},
-        {Command::Bypass, "Bypass", [](Rig &r) { return refused(r.service.setBypass(!r.service.state().bypass)); }},
-        {Command::Assign, "Assign", [](Rig &r) { return refused(finished(r.service.assign())); }},
-        {Command::Footswitch, "Set Footswitch Mode", [](Rig &r) { return refused(r.service.setFootswitchMode()); }},
-        {Command::Tuning, "Set Tuning", [](Rig &r) { return refused(finished(r.service.setTuning())); }},
-        {Command::NoteFilters, "Note Cut", [](Rig &r) { return refused(finished(r.service.saveNoteFilters({40}))); }},
-        {Command::SaveParameters, "Save Parameters", [](Rig &r) { return refused(finished(r.service.saveParameters())); }},
+        {Command::Request, "Request", [](Rig &r) { return refused(finished(r.service.request().requestDeviceInformation())); }},
+        {Command::ParameterWrite, "Dry", [](Rig &r) { return refused(r.service.edits().sendControl(Parameter::Dry, 90)); }},
+        {Command::Bypass, "Bypass", [](Rig &r) { return refused(r.service.edits().setBypass(!r.service.state().bypass)); }},
+        {Command::Assign, "Assign", [](Rig &r) { return refused(finished(r.service.settings().assign())); }},
+        {Command::Footswitch, "Set Footswitch Mode", [](Rig &r) { return refused(r.service.settings().setFootswitchMode()); }},
+        {Command::Tuning, "Set Tuning", [](Rig &r) { return refused(finished(r.service.settings().setTuning())); }},
+        {Command::NoteFilters, "Note Cut", [](Rig &r) { return refused(finished(r.service.settings().saveNoteFilters({40}))); }},
+        {Command::SaveParameters, "Save Parameters", [](Rig &r) { return refused(finished(r.service.settings().saveParameters())); }},
         {Command::ResetDefaults, "Set Assignable Parameters to Default",
-         [](Rig &r) { return refused(finished(r.service.resetAssignableParameters(false))); }},
-        {Command::PedalOption, "MIDI channel", [](Rig &r) { return refused(r.service.chooseMidiChannel(3)); }},
+         [](Rig &r) { return refused(finished(r.service.settings().resetAssignableParameters(false))); }},
+        {Command::PedalOption, "MIDI channel", [](Rig &r) { return refused(r.service.settings().chooseMidiChannel(3)); }},
         {Command::PresetSave, "Save Local Preset",
-         [](Rig &r) { return refused(finished(r.service.savePreset(r.docs.filePath("saved")))); }},
+         [](Rig &r) { return refused(finished(r.service.presets().savePreset(r.docs.filePath("saved")))); }},
         {Command::PresetLoad, "Load Local Preset",
-         [](Rig &r) { return refused(finished(r.service.loadPreset(presetFile(r.docs)))); }},
-        {Command::AlgorithmUpload, "upload", [](Rig &r) { return refused(finished(r.service.uploadSelectedAlgorithm())); }},
-        {Command::TuningUpload, "tuning upload", [](Rig &r) { return refused(finished(r.service.uploadTuningData())); }},
+         [](Rig &r) { return refused(finished(r.service.presets().loadPreset(presetFile(r.docs)))); }},
+        {Command::AlgorithmUpload, "upload", [](Rig &r) { return refused(finished(r.service.effects().uploadSelectedAlgorithm())); }},
+        {Command::TuningUpload, "tuning upload", [](Rig &r) { return refused(finished(r.service.settings().uploadTuningData())); }},
         {Command::MemoryTool, "Read E2P", [](Rig &r) { return refused(finished(r.service.memory().read("50"))); }},
         {Command::RawWrite, "Send",
          [](Rig &r) { return refused(r.service.memory().sendParameterWrite("0027", "003FC000")); }},
@@ -115,7 +115,7 @@ void putInto(Rig &rig, const QString &state)
         rig.pedal()->state.firmware = 14;
     else if (state == "algorithm 0014")
         rig.pedal()->state.algorithm = 14;
-    finished(rig.service.linkSimulated());
+    finished(rig.service.connection().linkSimulated());
     if (state == "in its bootloader") {
         // Upgrade Mode on a pedal that answered completely: its values and addresses are known,
         // only the bootloader stands in the way until the upgrade.
@@ -124,12 +124,12 @@ void putInto(Rig &rig, const QString &state)
     } else if (state == "105 of 106 values") {
         // A later request got one value short: the addresses of the first answer are still loaded.
         rig.pedal()->faults.shortAnswerValues = 105;
-        QCOMPARE(finished(rig.service.requestDeviceInformation()), PedalService::Result::Failed);
+        QCOMPARE(finished(rig.service.request().requestDeviceInformation()), PedalService::Result::Failed);
         QVERIFY(rig.service.state().addressesLoaded && !rig.service.state().reported);
     } else if (state == "busy with an exchange") {
         QVERIFY(rig.core.comm.tryBeginExchange(QStringLiteral("an earlier command")));
     } else if (state == "not linked") {
-        QVERIFY(rig.service.unlink());
+        QVERIFY(rig.service.connection().unlink());
     }
 }
 
@@ -166,12 +166,12 @@ Task<QString> saying(Task<T> command)
 const QList<std::function<Task<QString>(Rig &)>> &askingCommands()
 {
     static const QList<std::function<Task<QString>(Rig &)>> all = {
-        [](Rig &r) { return saying(r.service.assign()); },
-        [](Rig &r) { return saying(r.service.setTuning()); },
-        [](Rig &r) { return saying(r.service.saveParameters()); },
-        [](Rig &r) { return saying(r.service.chooseInstrumentRange(0xBA)); },
-        [](Rig &r) { return saying(r.service.uploadSelectedAlgorithm()); },
-        [](Rig &r) { return saying(r.service.uploadTuningData()); },
+        [](Rig &r) { return saying(r.service.settings().assign()); },
+        [](Rig &r) { return saying(r.service.settings().setTuning()); },
+        [](Rig &r) { return saying(r.service.settings().saveParameters()); },
+        [](Rig &r) { return saying(r.service.settings().chooseInstrumentRange(0xBA)); },
+        [](Rig &r) { return saying(r.service.effects().uploadSelectedAlgorithm()); },
+        [](Rig &r) { return saying(r.service.settings().uploadTuningData()); },
         [](Rig &r) { return saying(r.service.memory().eraseSettings()); },
         [](Rig &r) -> Task<QString> {
             co_await r.service.firmware().chooseUpgradeMode();
@@ -206,54 +206,54 @@ const QList<EndCase> &endings()
 {
     using R = Rig;
     static const QList<EndCase> all = {
-        {"Request", {}, [](R &r) { return saying(r.service.requestDeviceInformation()); }, "done"},
+        {"Request", {}, [](R &r) { return saying(r.service.request().requestDeviceInformation()); }, "done"},
         {"Request, the pedal silent", silent,
-         [](R &r) { return saying(r.service.requestDeviceInformation()); }, "failed"},
+         [](R &r) { return saying(r.service.request().requestDeviceInformation()); }, "failed"},
         {"Request, the pedal unplugged", [](R &r) { r.pedal()->faults.unplugAfterBytes = 0; },
-         [](R &r) { return saying(r.service.requestDeviceInformation()); }, "failed"},
+         [](R &r) { return saying(r.service.request().requestDeviceInformation()); }, "failed"},
         // The pedal's answer is whole, but names what this editor cannot edit.
-        {"Request, firmware 14", {}, [](R &r) { return saying(r.service.requestDeviceInformation()); }, "failed",
+        {"Request, firmware 14", {}, [](R &r) { return saying(r.service.request().requestDeviceInformation()); }, "failed",
          [](SimulatedPedal *p) { p->state.firmware = 14; }, "failed"},
-        {"Request, algorithm 0014", {}, [](R &r) { return saying(r.service.requestDeviceInformation()); }, "failed",
+        {"Request, algorithm 0014", {}, [](R &r) { return saying(r.service.request().requestDeviceInformation()); }, "failed",
          [](SimulatedPedal *p) { p->state.algorithm = 14; }, "failed"},
-        {"Request, effect 10, not in the list", {}, [](R &r) { return saying(r.service.requestDeviceInformation()); }, "failed",
+        {"Request, effect 10, not in the list", {}, [](R &r) { return saying(r.service.request().requestDeviceInformation()); }, "failed",
          [](SimulatedPedal *p) { p->state.effect = 10; }, "failed"},
-        {"Read report", {}, [](R &r) { return saying(r.service.readPedalReport()); }, "done"},
+        {"Read report", {}, [](R &r) { return saying(r.service.request().readPedalReport()); }, "done"},
         {"Read report, the pedal silent", silent,
-         [](R &r) { return saying(r.service.readPedalReport()); }, "failed"},
-        {"Dry", {}, [](R &r) { return ended(said(r.service.sendControl(Parameter::Dry, 90))); }, "done"},
-        {"Bypass", {}, [](R &r) { return ended(said(r.service.setBypass(true))); }, "done"},
-        {"Assign", {}, [](R &r) { return saying(r.service.assign()); }, "done"},
-        {"Assign, answered No", answerNo, [](R &r) { return saying(r.service.assign()); },
+         [](R &r) { return saying(r.service.request().readPedalReport()); }, "failed"},
+        {"Dry", {}, [](R &r) { return ended(said(r.service.edits().sendControl(Parameter::Dry, 90))); }, "done"},
+        {"Bypass", {}, [](R &r) { return ended(said(r.service.edits().setBypass(true))); }, "done"},
+        {"Assign", {}, [](R &r) { return saying(r.service.settings().assign()); }, "done"},
+        {"Assign, answered No", answerNo, [](R &r) { return saying(r.service.settings().assign()); },
          "cancelled"},
-        {"Set Footswitch Mode", {}, [](R &r) { return ended(said(r.service.setFootswitchMode())); }, "done"},
-        {"Set Tuning", {}, [](R &r) { return saying(r.service.setTuning()); }, "done"},
+        {"Set Footswitch Mode", {}, [](R &r) { return ended(said(r.service.settings().setFootswitchMode())); }, "done"},
+        {"Set Tuning", {}, [](R &r) { return saying(r.service.settings().setTuning()); }, "done"},
         {"Set Tuning, answered No", answerNo,
-         [](R &r) { return saying(r.service.setTuning()); }, "cancelled"},
-        {"Note Cut", {}, [](R &r) { return saying(r.service.saveNoteFilters({40})); }, "done"},
-        {"Save Parameters", {}, [](R &r) { return saying(r.service.saveParameters()); }, "done"},
+         [](R &r) { return saying(r.service.settings().setTuning()); }, "cancelled"},
+        {"Note Cut", {}, [](R &r) { return saying(r.service.settings().saveNoteFilters({40})); }, "done"},
+        {"Save Parameters", {}, [](R &r) { return saying(r.service.settings().saveParameters()); }, "done"},
         {"Save Parameters, answered No", answerNo,
-         [](R &r) { return saying(r.service.saveParameters()); }, "cancelled"},
+         [](R &r) { return saying(r.service.settings().saveParameters()); }, "cancelled"},
         // Its request gets no answer: the values it would store are not known.
         {"Save Parameters, the pedal silent", silent,
-         [](R &r) { return saying(r.service.saveParameters()); }, "refused"},
+         [](R &r) { return saying(r.service.settings().saveParameters()); }, "refused"},
         {"Set Assignable Parameters to Default", {},
-         [](R &r) { return saying(r.service.resetAssignableParameters(false)); }, "done"},
-        {"MIDI channel", {}, [](R &r) { return ended(said(r.service.chooseMidiChannel(3))); }, "done"},
+         [](R &r) { return saying(r.service.settings().resetAssignableParameters(false)); }, "done"},
+        {"MIDI channel", {}, [](R &r) { return ended(said(r.service.settings().chooseMidiChannel(3))); }, "done"},
         {"Instrument range, answered No", answerNo,
-         [](R &r) { return saying(r.service.chooseInstrumentRange(1)); }, "cancelled"},
+         [](R &r) { return saying(r.service.settings().chooseInstrumentRange(1)); }, "cancelled"},
         {"Save Local Preset", {},
-         [](R &r) { return saying(r.service.savePreset(r.docs.filePath("saved"))); }, "done"},
-        {"Load Local Preset", {}, [](R &r) { return saying(r.service.loadPreset(presetFile(r.docs))); },
+         [](R &r) { return saying(r.service.presets().savePreset(r.docs.filePath("saved"))); }, "done"},
+        {"Load Local Preset", {}, [](R &r) { return saying(r.service.presets().loadPreset(presetFile(r.docs))); },
          "done"},
-        {"upload", {}, [](R &r) { return saying(r.service.uploadSelectedAlgorithm()); }, "done"},
+        {"upload", {}, [](R &r) { return saying(r.service.effects().uploadSelectedAlgorithm()); }, "done"},
         {"upload, answered No", answerNo,
-         [](R &r) { return saying(r.service.uploadSelectedAlgorithm()); }, "cancelled"},
+         [](R &r) { return saying(r.service.effects().uploadSelectedAlgorithm()); }, "cancelled"},
         {"upload, the pedal silent", [](R &r) { r.pedal()->faults.silent = true; },
-         [](R &r) { return saying(r.service.uploadSelectedAlgorithm()); }, "no answer"},
-        {"tuning upload", {}, [](R &r) { return saying(r.service.uploadTuningData()); }, "done"},
+         [](R &r) { return saying(r.service.effects().uploadSelectedAlgorithm()); }, "no answer"},
+        {"tuning upload", {}, [](R &r) { return saying(r.service.settings().uploadTuningData()); }, "done"},
         {"tuning upload, answered No", answerNo,
-         [](R &r) { return saying(r.service.uploadTuningData()); }, "cancelled"},
+         [](R &r) { return saying(r.service.settings().uploadTuningData()); }, "cancelled"},
         {"Read E2P", {}, [](R &r) { return saying(r.service.memory().read("50")); }, "done"},
         {"Read E2P, the pedal silent", silent,
          [](R &r) { return saying(r.service.memory().read("50")); }, "failed"},
@@ -269,13 +269,13 @@ const QList<EndCase> &endings()
          [](R &r) { return saying(r.service.rawLine().sendGuarded(QByteArray::fromHex("0D01"), QStringLiteral("send"))); },
          "done"},
         {"Restore Backup", [](R &r) {
-             r.snapshot = r.service.backUp(QStringLiteral("test"), r.docs.filePath("backups")).files.snapshot;
-             r.service.useValue(Parameter::Dry, 0);
+             r.snapshot = r.service.presets().backUp(QStringLiteral("test"), r.docs.filePath("backups")).files.snapshot;
+             r.service.edits().useValue(Parameter::Dry, 0);
          },
          [](R &r) { return saying(r.service.backups().restore(r.snapshot)); }, "done"},
         {"Restore Backup, answered No", [](R &r) {
-             r.snapshot = r.service.backUp(QStringLiteral("test"), r.docs.filePath("backups")).files.snapshot;
-             r.service.useValue(Parameter::Dry, 0);
+             r.snapshot = r.service.presets().backUp(QStringLiteral("test"), r.docs.filePath("backups")).files.snapshot;
+             r.service.edits().useValue(Parameter::Dry, 0);
              r.prompts.answers = {false};
          },
          [](R &r) { return saying(r.service.backups().restore(r.snapshot)); },
@@ -300,20 +300,20 @@ const QList<EndCase> &endings()
          "done", [](SimulatedPedal *p) { p->state.firmware = 12; }},
         {"Link Simulated again", {},
          [](R &r) -> Task<QString> {
-             co_await r.service.linkSimulated();
+             co_await r.service.connection().linkSimulated();
              co_return linkSaid(r);
          },
          "linked"},
         {"Scan And Link", {},
          [](R &r) -> Task<QString> {
-             co_await r.service.scanAndLink();
+             co_await r.service.connection().scanAndLink();
              co_return linkSaid(r);
          },
          "linked"},
-        {"Unlink", {}, [](R &r) { return ended(r.service.unlink() ? linkSaid(r) : QStringLiteral("kept")); },
+        {"Unlink", {}, [](R &r) { return ended(r.service.connection().unlink() ? linkSaid(r) : QStringLiteral("kept")); },
          "not linked"},
-        {"closing with unsaved values, Cancel", [](R &r) { r.service.useValue(Parameter::InputLevel, 0); },
-         [](R &r) { return saying(r.service.settleUnsavedParameters(QStringLiteral("closing the editor"))); },
+        {"closing with unsaved values, Cancel", [](R &r) { r.service.edits().useValue(Parameter::InputLevel, 0); },
+         [](R &r) { return saying(r.service.settings().settleUnsavedParameters(QStringLiteral("closing the editor"))); },
          "cancelled"},
     };
     return all;
@@ -352,10 +352,10 @@ private slots:
             return;
         // The guard's answer is the state's reason as a value, or a value that gives it as the
         // reason the pedal's settings are not known ("...: the pedal is in its bootloader").
-        const Refusal refusal = rig.service.refusal(commands()[command].command);
+        const Refusal refusal = rig.service.guard().refusal(commands()[command].command);
         if (!reason.isEmpty()) {
-            QVERIFY2(int(refusal.reason) == value || refusal.why == reason, qPrintable(rig.service.refusalText(refusal)));
-            QVERIFY2(rig.service.refusalText(refusal).endsWith(reason), qPrintable(rig.service.refusalText(refusal)));
+            QVERIFY2(int(refusal.reason) == value || refusal.why == reason, qPrintable(rig.service.guard().refusalText(refusal)));
+            QVERIFY2(rig.service.guard().refusalText(refusal).endsWith(reason), qPrintable(rig.service.guard().refusalText(refusal)));
         }
         const qsizetype mark = rig.pedal()->record.size();
         rig.prompts.messages.clear();
@@ -437,12 +437,12 @@ private slots:
         QFETCH(QString, logged);
         QFETCH(QString, told);
         Rig rig;
-        rig.service.refuse(what, refusal);
+        rig.service.guard().refuse(what, refusal);
         QCOMPARE(rig.core.log.lines().last(), logged);
         QCOMPARE(rig.prompts.messages, QStringList{told});
         QVERIFY(refusal);
         QVERIFY(!Refusal{});
-        QVERIFY(rig.service.refusalText(Refusal{}).isEmpty());
+        QVERIFY(rig.service.guard().refusalText(Refusal{}).isEmpty());
     }
 
     // Switched off and on, the pedal runs its firmware again: the next request that it answers
@@ -451,12 +451,12 @@ private slots:
     {
         Rig rig;
         rig.pedal()->startInBootloader(true); // left there synchronised: it refuses 02 00 with its NACK
-        finished(rig.service.linkSimulated());
-        QCOMPARE(rig.service.setBypass(true), PedalService::Result::Refused);
+        finished(rig.service.connection().linkSimulated());
+        QCOMPARE(rig.service.edits().setBypass(true), PedalService::Result::Refused);
         rig.pedal()->plugIn(false);
-        QCOMPARE(finished(rig.service.requestDeviceInformation()), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service.request().requestDeviceInformation()), PedalService::Result::Done);
         const qsizetype mark = rig.pedal()->record.size();
-        QCOMPARE(rig.service.setBypass(true), PedalService::Result::Done);
+        QCOMPARE(rig.service.edits().setBypass(true), PedalService::Result::Done);
         QCOMPARE(rig.pedal()->record.mid(mark).value(0).bytes, QByteArray::fromHex("0D01"));
     }
 
@@ -485,7 +485,7 @@ private slots:
     {
         QFETCH(int, row);
         Rig rig;
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QVERIFY(rig.comm.linked());
         rig.prompts.holdQuestions = true;
         Task<QString> command = askingCommands()[row](rig);
@@ -494,9 +494,9 @@ private slots:
         const int sentBefore = int(rig.received().size());
 
         QVERIFY(rig.clock.waiting());
-        QCOMPARE(rig.service.refusal(Command::Request).reason, Refusal::Reason::Busy);
-        QCOMPARE(finished(rig.service.requestDeviceInformation()), PedalService::Result::Refused);
-        rig.service.setControl(Parameter::Dry, 90); // a dial turned meanwhile waits its turn in the throttle
+        QCOMPARE(rig.service.guard().refusal(Command::Request).reason, Refusal::Reason::Busy);
+        QCOMPARE(finished(rig.service.request().requestDeviceInformation()), PedalService::Result::Refused);
+        rig.service.edits().setControl(Parameter::Dry, 90); // a dial turned meanwhile waits its turn in the throttle
         rig.clock.advance(5000); // the poll, the dial throttle, the return watch: all tick meanwhile
         QCOMPARE(int(rig.received().size()), sentBefore);
         QVERIFY(!command.done());
@@ -505,7 +505,7 @@ private slots:
         rig.clock.setDriven(true);
         QVERIFY(rig.clock.runUntil([&] { return command.done(); }, 60000));
         QVERIFY(!rig.clock.waiting());
-        QVERIFY(rig.service.refusal(Command::Request).reason != Refusal::Reason::Busy);
+        QVERIFY(rig.service.guard().refusal(Command::Request).reason != Refusal::Reason::Busy);
     }
 
     // The pedal is unplugged while a command's question is open: the command stops there, says
@@ -527,7 +527,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, result);
         Rig rig;
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QList<CommandOutcome> told;
         QObject::connect(&rig.service, &PedalService::commandEnded, &rig.service,
                          [&](const CommandOutcome &o) { told << o; });
@@ -545,7 +545,7 @@ private slots:
         QCOMPARE(told.first().failure, CommandOutcome::Failure::PedalLeft);
         QVERIFY(!rig.clock.waiting() || rig.clock.answering());
         QVERIFY(!rig.comm.exchangeBusy());
-        QVERIFY(!rig.service.requestInProgress());
+        QVERIFY(!rig.service.request().requestInProgress());
         QVERIFY(!rig.service.uploads().uploading());
 
         rig.prompts.answerHeld(true);
@@ -562,7 +562,7 @@ private slots:
         Rig rig(scan ? 1 : 0, c.pedalSetUp);
         // Scan And Link reaches the pedal a scan finds, the other rows the simulated one.
         SimulatedPedal *pedal = scan ? rig.scan.pedal() : rig.pedal();
-        const auto link = [&] { return scan ? rig.service.scanAndLink() : rig.service.linkSimulated(); };
+        const auto link = [&] { return scan ? rig.service.connection().scanAndLink() : rig.service.connection().linkSimulated(); };
         QVERIFY(rig.runToEnd(link));
         QVERIFY(rig.comm.linked());
         if (c.prepare)
@@ -593,9 +593,9 @@ private slots:
         // A request that finds old firmware or an old algorithm ends too: a request left in
         // progress would keep the service putting an answer on the controls (no undo steps,
         // Bypass reported done and not sent) until a later request ended.
-        QVERIFY(!rig.service.requestInProgress());
+        QVERIFY(!rig.service.request().requestInProgress());
         for (const CommandCase &k : commands())
-            QVERIFY2(rig.service.refusal(k.command).reason != Refusal::Reason::Busy, k.name);
+            QVERIFY2(rig.service.guard().refusal(k.command).reason != Refusal::Reason::Busy, k.name);
 
         // The pedal answers again, and is linked again where the command let it go.
         pedal->faults = PedalFaults{};
@@ -610,7 +610,7 @@ private slots:
         }
         const qsizetype mark = pedal->record.size();
         rig.prompts.messages.clear();
-        const std::optional<QString> next = rig.runToEnd([&] { return saying(rig.service.requestDeviceInformation()); });
+        const std::optional<QString> next = rig.runToEnd([&] { return saying(rig.service.request().requestDeviceInformation()); });
         QCOMPARE(next, std::optional(QString::fromLatin1(c.next)));
         QVERIFY2(!rig.prompts.messages.join(' ').contains(" was refused: "), qPrintable(rig.prompts.messages.join(" | ")));
         QCOMPARE(pedal->record.mid(mark).value(0).bytes, QByteArray::fromHex("0200"));

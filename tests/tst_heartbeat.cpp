@@ -61,10 +61,10 @@ Task<bool> start(EditorRig &rig, Command command)
 {
     PedalService &s = rig.service();
     switch (command) {
-    case Command::Request: co_return co_await s.requestDeviceInformation() == PedalService::Result::Done;
+    case Command::Request: co_return co_await s.request().requestDeviceInformation() == PedalService::Result::Done;
     case Command::AlgorithmUpload:
-        co_return co_await s.uploadSelectedAlgorithm() == PedalService::UploadResult::Done;
-    case Command::TuningUpload: co_return co_await s.uploadTuningData() == PedalService::UploadResult::Done;
+        co_return co_await s.effects().uploadSelectedAlgorithm() == PedalService::UploadResult::Done;
+    case Command::TuningUpload: co_return co_await s.settings().uploadTuningData() == PedalService::UploadResult::Done;
     case Command::EraseSettingsAndCheck:
         co_return co_await s.memory().eraseSettings() == SettingsMemory::Outcome::Done;
     case Command::FirmwareUpgrade:
@@ -114,7 +114,7 @@ Run runOnce(Command command, qint64 disturbAfterMs = -1)
                 run.requestOffered = rig.main()->findChild<QPushButton *>(QStringLiteral("btnRequest"))->isEnabled();
                 rig.main()->findChild<QPushButton *>(QStringLiteral("btnRequest"))->click();
                 rig.main()->findChild<QPushButton *>(QStringLiteral("btnSaveParameters"))->click();
-                rig.service().uploadTuningData().detach();
+                rig.service().settings().uploadTuningData().detach();
                 break;
             case 1:
                 run.closeRefused = !rig.main()->close();

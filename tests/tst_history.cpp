@@ -29,7 +29,7 @@ struct HistoryRig : EditorRig {
     // A dial turned to a travel position, then left alone long enough to be its own step.
     void turn(int parameter, int position, int thenMs = 1500)
     {
-        service().setControl(parameter, DialMath::positionToAngle(position));
+        service().edits().setControl(parameter, DialMath::positionToAngle(position));
         clock.advance(thenMs);
     }
     // The words written to a parameter's address since the last look.
@@ -120,9 +120,9 @@ private slots:
         QFETCH(int, state);
         QFETCH(QString, undo);
         HistoryRig rig(m_documents.path() + "/texts");
-        QCOMPARE(rig.service().setControl(parameter, state), PedalService::Result::Done);
+        QCOMPARE(rig.service().edits().setControl(parameter, state), PedalService::Result::Done);
         QCOMPARE(rig.main()->menuUndo->text(), undo);
-        QVERIFY(rig.service().undo());
+        QVERIFY(rig.service().edits().undo());
         QCOMPARE(rig.main()->menuRedo->text(), QString(undo).replace("Undo", "Redo"));
     }
 
@@ -138,8 +138,8 @@ private slots:
         QCOMPARE(rig.history().count(), 2);
         rig.clock.advance(500);
         rig.received();
-        QVERIFY(rig.service().undo()); // the other dial
-        QVERIFY(rig.service().undo()); // the whole drag
+        QVERIFY(rig.service().edits().undo()); // the other dial
+        QVERIFY(rig.service().edits().undo()); // the whole drag
         rig.clock.advance(200);
         QCOMPARE(rig.state().shown[Parameter::SubMix], start);
         QCOMPARE(rig.pedal()->state.parameters[Parameter::SubMix], ParameterCatalogue::wordFor(Parameter::SubMix, start));
@@ -161,13 +161,13 @@ private slots:
         const QString file = m_documents.filePath("bright.txt");
         QString error;
         QVERIFY(PresetFile::write(file, values, &error));
-        QCOMPARE(finished(rig.service().loadPreset(file)), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service().presets().loadPreset(file)), PedalService::Result::Done);
         rig.clock.advance(500);
         QCOMPARE(rig.received().size(), 4);
         QCOMPARE(rig.history().count(), 1);
         QCOMPARE(rig.main()->menuUndo->text(), QString("Undo Load Preset bright"));
 
-        QVERIFY(rig.service().undo());
+        QVERIFY(rig.service().edits().undo());
         rig.clock.advance(500);
         const QList<QByteArray> sent = rig.received();
         QCOMPARE(sent.size(), 4); // one message a control that moves back
@@ -175,7 +175,7 @@ private slots:
             QCOMPARE(rig.state().shown[size_t(i)], shownBefore[size_t(i)]);
         for (int i : {Parameter::Dry, Parameter::SubMix, Parameter::Wave, Parameter::FirstHarmonicPitch})
             QCOMPARE(rig.pedal()->state.parameters[size_t(i)], ParameterCatalogue::wordFor(i, shownBefore[size_t(i)]));
-        QVERIFY(rig.service().redo());
+        QVERIFY(rig.service().edits().redo());
         rig.clock.advance(500);
         QCOMPARE(rig.pedal()->state.parameters[Parameter::SubMix], rig.dialWord(Parameter::SubMix, 250));
     }
@@ -186,10 +186,10 @@ private slots:
         HistoryRig rig(m_documents.path() + "/store");
         rig.turn(Parameter::Dry, 77);
         const QString undoText = rig.history().undoText();
-        finished(rig.service().saveParameters());
-        finished(rig.service().uploadTuningData());
-        finished(rig.service().setTuning());
-        rig.service().setFootswitchMode();
+        finished(rig.service().settings().saveParameters());
+        finished(rig.service().settings().uploadTuningData());
+        finished(rig.service().settings().setTuning());
+        rig.service().settings().setFootswitchMode();
         rig.clock.advance(2000);
         QCOMPARE(rig.history().count(), 1);
         QCOMPARE(rig.history().undoText(), undoText);
@@ -216,7 +216,7 @@ private slots:
         rig.clock.advance(100);
         QCoreApplication::processEvents(); // the loss is reported as an event
         QVERIFY(!rig.ctx.comm.linked());
-        QVERIFY(rig.service().watchingForReturn());
+        QVERIFY(rig.service().connection().watchingForReturn());
         QCOMPARE(rig.ctx.comm.linkState().state(), LinkState::State::WaitingForReturn);
         rig.clock.advance(3000); // still away
         QVERIFY(!rig.ctx.comm.linked());
@@ -238,7 +238,7 @@ private slots:
         rig.prompts.answers = {sendTheEditors};
         rig.clock.advance(1000);
         QVERIFY(rig.ctx.comm.linked());
-        QVERIFY(!rig.service().watchingForReturn());
+        QVERIFY(!rig.service().connection().watchingForReturn());
         QCOMPARE(rig.ctx.comm.linkState().state(), LinkState::State::RunningFirmware);
         QCOMPARE(rig.prompts.questions, QStringList{"The pedal came back with 3 settings different from the editor. "
                                                     "Send the editor's settings?"});
@@ -260,12 +260,12 @@ private slots:
         rig.pedal()->unplug();
         rig.clock.advance(100);
         QCoreApplication::processEvents();
-        QVERIFY(rig.service().watchingForReturn());
+        QVERIFY(rig.service().connection().watchingForReturn());
         rig.main()->menuFirmwareUpgradeMode->trigger();
         rig.pedal()->plugIn(true);
         rig.prompts.questions.clear();
         rig.clock.advance(2000);
-        QVERIFY(!rig.service().watchingForReturn());
+        QVERIFY(!rig.service().connection().watchingForReturn());
         QVERIFY(!rig.ctx.comm.linked());
         QCOMPARE(rig.ctx.comm.linkState().state(), LinkState::State::NotLinked);
         QVERIFY(rig.prompts.questions.isEmpty());
@@ -282,13 +282,13 @@ private slots:
         rig.pedal()->unplug();
         rig.clock.advance(100);
         QCoreApplication::processEvents(); // the loss is reported as an event
-        QVERIFY(rig.service().watchingForReturn());
+        QVERIFY(rig.service().connection().watchingForReturn());
         rig.prompts.questions.clear();
         rig.main()->menuLinkSimulated->trigger(); // the only simulated pedal there now: QMK3SIM02
         QCOMPARE(rig.ctx.comm.deviceSerialNumber(), QString("QMK3SIM02"));
         rig.pedal()->plugIn(false);
         rig.clock.advance(3000);
-        QVERIFY(!rig.service().watchingForReturn());
+        QVERIFY(!rig.service().connection().watchingForReturn());
         QVERIFY(rig.prompts.questions.isEmpty());
         QCOMPARE(other->messagesWith(0x01).size(), 0); // nothing sent unasked
         QCOMPARE(rig.ctx.comm.deviceSerialNumber(), QString("QMK3SIM02"));
@@ -345,7 +345,7 @@ private slots:
         rig.clock.advance(300);
         QCOMPARE(rig.pedal()->state.parameters[Parameter::SubMix], rig.dialWord(Parameter::SubMix, 30));
         QCOMPARE(rig.history().count(), steps + 1);
-        QVERIFY(rig.service().undo());
+        QVERIFY(rig.service().edits().undo());
         rig.clock.advance(300);
         QCOMPARE(rig.state().shown[Parameter::SubMix], subMixBefore);
         QCOMPARE(rig.pedal()->state.parameters[Parameter::SubMix], ParameterCatalogue::wordFor(Parameter::SubMix, subMixBefore));
@@ -375,41 +375,41 @@ private slots:
         };
         // Settings the pedal does not report are known once the editor has sent them.
         if (kind == "range limit")
-            service.chooseRangeLimit(true);
+            service.settings().chooseRangeLimit(true);
         if (kind == "note filters")
-            finished(service.saveNoteFilters({4, 6})); // second codes the pedal cannot take for a semitone variation
+            finished(service.settings().saveNoteFilters({4, 6})); // second codes the pedal cannot take for a semitone variation
         rig.clock.advance(300);
         const QString before = pedal();
         const int steps = rig.history().count();
         if (kind == "assign") {
-            service.chooseAssignment(0, 1);
-            finished(service.assign());
+            service.edits().chooseAssignment(0, 1);
+            finished(service.settings().assign());
         } else if (kind == "footswitch") {
-            service.chooseFootswitch(true, true);
-            service.setFootswitchMode();
+            service.edits().chooseFootswitch(true, true);
+            service.settings().setFootswitchMode();
         } else if (kind == "tuning") {
-            service.chooseTuning(1);
-            finished(service.setTuning());
+            service.edits().chooseTuning(1);
+            finished(service.settings().setTuning());
         } else if (kind == "note filters") {
-            finished(service.saveNoteFilters({5, 7}));
+            finished(service.settings().saveNoteFilters({5, 7}));
         } else if (kind == "instrument range") {
-            finished(service.chooseInstrumentRange(0xBA));
+            finished(service.settings().chooseInstrumentRange(0xBA));
         } else if (kind == "bypass status") {
-            service.chooseBypassStatus(true);
+            service.settings().chooseBypassStatus(true);
         } else if (kind == "range limit") {
-            service.chooseRangeLimit(false);
+            service.settings().chooseRangeLimit(false);
         } else {
-            service.chooseMidiChannel(5);
+            service.settings().chooseMidiChannel(5);
         }
         rig.clock.advance(300);
         const QString after = pedal();
         QVERIFY2(after != before, qPrintable(before));
         QCOMPARE(rig.history().count(), steps + 1);
         const qsizetype questions = rig.prompts.questions.size();
-        QVERIFY(service.undo());
+        QVERIFY(service.edits().undo());
         rig.clock.advance(300);
         QCOMPARE(pedal(), before);
-        QVERIFY(service.redo());
+        QVERIFY(service.edits().redo());
         rig.clock.advance(300);
         QCOMPARE(pedal(), after);
         QCOMPARE(rig.prompts.questions.size(), questions); // undo and redo ask nothing
@@ -421,9 +421,9 @@ private slots:
     {
         HistoryRig rig(m_documents.path() + "/unlinked");
         rig.turn(Parameter::Dry, 120);
-        QVERIFY(rig.service().unlink());
+        QVERIFY(rig.service().connection().unlink());
         rig.prompts.messages.clear();
-        QVERIFY(!rig.service().undo());
+        QVERIFY(!rig.service().edits().undo());
         QCOMPARE(rig.prompts.messages, QStringList{"Undo was refused: no pedal is linked."});
         QCOMPARE(rig.history().index(), 1);
     }

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(rig.main()->menuAppVersion->text(), QString("Editor Version:  1.21"));
         QCOMPARE(rig.main()->lstEffects->count(), 1);
         QCOMPARE(rig.main()->lstEffects->item(0)->text(), QString("Quarnelo MK3 0015"));
-        QCOMPARE(rig.ctx.service.latestAlgorithmNumber, 15);
+        QCOMPARE(rig.ctx.service.request().latestAlgorithm(), 15);
         QVERIFY(rig.ctx.update.checkScheduled());
         QVERIFY(!rig.ctx.comm.pollRunning());
         QCOMPARE(rig.main()->size(), QSize(356, rig.main()->menuBar()->height() + 228));
@@ -152,8 +152,8 @@ private slots:
         const auto press = [&] { QTest::keySequence(window, QKeySequence(keys)); };
         if (keys.endsWith(QLatin1String("Y")) || keys.endsWith(QLatin1String("Z"))) {
             const quint32 before = rig.param(Parameter::Dry).value;
-            QCOMPARE(rig.service().setControl(Parameter::Dry, 0), PedalService::Result::Done);
-            rig.service().flushDialWrites();
+            QCOMPARE(rig.service().edits().setControl(Parameter::Dry, 0), PedalService::Result::Done);
+            rig.service().edits().flushDialWrites();
             const quint32 edited = rig.param(Parameter::Dry).value;
             QVERIFY(edited != before);
             QTest::keySequence(window, QKeySequence(QKeySequence::Undo));
@@ -554,7 +554,7 @@ private slots:
         bool closed = true;
         QObject::connect(user, &ClockTimer::timeout, rig.main(), [&] { closed = rig.main()->close(); });
         user->start(5);
-        QCOMPARE(finished(rig.service().uploadTuningData()), Uploads::Result::Done);
+        QCOMPARE(finished(rig.service().settings().uploadTuningData()), Uploads::Result::Done);
         QVERIFY(!closed);
         QVERIFY(rig.main()->isVisible());
         QVERIFY(rig.logged("close refused: a command with the pedal is under way"));

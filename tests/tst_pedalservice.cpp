@@ -110,31 +110,31 @@ private slots:
         QFETCH(QString, message);
         CoreRig rig(pedalWith(pedal));
         QSignalSpy windows(&rig.service, &PedalService::effectWindowRequested);
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         const QString preset = presetFile(rig.docs);
         const QString saved = rig.docs.filePath("saved");
         rig.prompts.messages.clear();
 
         PedalService::Result result = PedalService::Result::Done;
         if (command == "Dry")
-            result = rig.service.setControl(Parameter::Dry, 90);
+            result = rig.service.edits().setControl(Parameter::Dry, 90);
         else if (command == "Assign")
-            result = finished(rig.service.assign());
+            result = finished(rig.service.settings().assign());
         else if (command == "preset load")
-            result = finished(rig.service.loadPreset(preset));
+            result = finished(rig.service.presets().loadPreset(preset));
         else if (command == "preset save")
-            result = finished(rig.service.savePreset(saved));
+            result = finished(rig.service.presets().savePreset(saved));
         else if (command == "Save Parameters")
-            result = finished(rig.service.saveParameters());
+            result = finished(rig.service.settings().saveParameters());
         else if (command == "upload")
-            result = finished(rig.service.uploadSelectedAlgorithm()) == PedalService::UploadResult::Refused
+            result = finished(rig.service.effects().uploadSelectedAlgorithm()) == PedalService::UploadResult::Refused
                          ? PedalService::Result::Refused
                          : PedalService::Result::Done;
         else if (command == "tuning upload")
-            result = finished(rig.service.uploadTuningData()) == PedalService::UploadResult::Refused ? PedalService::Result::Refused
+            result = finished(rig.service.settings().uploadTuningData()) == PedalService::UploadResult::Refused ? PedalService::Result::Refused
                                                                                            : PedalService::Result::Done;
         else if (command == ".dat upload")
-            result = finished(rig.service.uploadAlgorithmFile(preset)) == PedalService::UploadResult::Refused
+            result = finished(rig.service.effects().uploadAlgorithmFile(preset)) == PedalService::UploadResult::Refused
                          ? PedalService::Result::Refused
                          : PedalService::Result::Done;
 
@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, line);
         CoreRig rig(pedalWith(pedal));
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QCOMPARE(rig.prompts.messages.size(), 1);
         QVERIFY2(rig.prompts.messages[0].startsWith(message), qPrintable(rig.prompts.messages[0]));
         bool found = false;
@@ -182,9 +182,9 @@ private slots:
         const PedalState &s = rig.service.state();
         QVERIFY(!s.reported && !s.valuesKnown);
         QCOMPARE(s.parameters[Parameter::InputLevel].value, 0u); // never read, so never "read as zero" either:
-        QVERIFY(!rig.service.requestInProgress());                // the store commands refuse (above)
+        QVERIFY(!rig.service.request().requestInProgress());                // the store commands refuse (above)
         QVERIFY(rig.core.comm.pollRunning());
-        QCOMPARE(rig.service.firmwareLabel(), QString("Device Firmware:"));
+        QCOMPARE(rig.service.labels().firmware, QString("Device Firmware:"));
     }
 
     // An answer one value short gives nothing: the request forgets the pedal's settings (so no
@@ -201,27 +201,27 @@ private slots:
         QFETCH(QString, reader);
         QFETCH(QString, message);
         CoreRig rig;
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QVERIFY(rig.service.state().reported);
         const quint32 dryBefore = rig.service.state().reported->parameterWords[Parameter::Dry];
-        const QByteArray answerBefore = rig.service.lastAnswerValues();
+        const QByteArray answerBefore = rig.service.request().lastAnswerValues();
         rig.pedal()->state.parameters[Parameter::Dry] = 0x00100000; // changed on the pedal since
         rig.pedal()->faults.shortAnswerValues = 105;
         rig.prompts.messages.clear();
 
         const PedalService::Result r =
-            reader == "request" ? finished(rig.service.requestDeviceInformation()) : finished(rig.service.readPedalReport());
+            reader == "request" ? finished(rig.service.request().requestDeviceInformation()) : finished(rig.service.request().readPedalReport());
         QCOMPARE(r, PedalService::Result::Failed);
         QVERIFY2(rig.prompts.messages.value(0).startsWith(message), qPrintable(rig.prompts.messages.join(" | ")));
         if (reader == "request") {
             QVERIFY(!rig.service.state().reported && !rig.service.state().valuesKnown);
-            const PedalService::Backup b = rig.service.backUp("a test", rig.docs.filePath("backups"));
+            const PedalService::Backup b = rig.service.presets().backUp("a test", rig.docs.filePath("backups"));
             QVERIFY(!b.made);
             QCOMPARE(b.problem, QString("the pedal's state is not known (its answer held 105 of 106 values)"));
         } else {
             QVERIFY(rig.service.state().reported);
             QCOMPARE(rig.service.state().reported->parameterWords[Parameter::Dry], dryBefore);
-            QCOMPARE(rig.service.lastAnswerValues(), answerBefore);
+            QCOMPARE(rig.service.request().lastAnswerValues(), answerBefore);
         }
     }
 
@@ -231,14 +231,14 @@ private slots:
         CoreRig rig([](SimulatedPedal *p) { p->faults.answerDelayMs = 1500; });
         ClockTimer *user = rig.clock.createTimer(&rig.service);
         user->setSingleShot(true);
-        QObject::connect(user, &ClockTimer::timeout, &rig.service, [&] { rig.service.unlink(); });
+        QObject::connect(user, &ClockTimer::timeout, &rig.service, [&] { rig.service.connection().unlink(); });
         user->start(600); // the user chooses Unlink 600 ms into the request
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QCoreApplication::processEvents();
         QCOMPARE(rig.prompts.messages, QStringList());
         QVERIFY(rig.logged("device information request: ended, the pedal is no longer linked"));
         QCOMPARE(rig.service.gate(), GateState::Unlinked);
-        QVERIFY(!rig.service.requestInProgress());
+        QVERIFY(!rig.service.request().requestInProgress());
         QVERIFY(!rig.core.comm.pollRunning());
     }
 
@@ -247,12 +247,12 @@ private slots:
     {
         CoreRig rig([](SimulatedPedal *p) { p->inBootloader = true; });
         rig.core.comm.setFirmwareUpgradeMode(true); // Upgrade Mode chosen with firmware 9 or above
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QCOMPARE(rig.prompts.messages, QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
         QCOMPARE(rig.pedal()->record.size(), 1); // 7F only
         QCOMPARE(rig.service.gate(), GateState::BootloaderLinked);
         QVERIFY(rig.logged("device information request skipped: the line talks to the bootloader"));
-        QCOMPARE(rig.service.setControl(Parameter::Dry, 90), PedalService::Result::Refused);
+        QCOMPARE(rig.service.edits().setControl(Parameter::Dry, 90), PedalService::Result::Refused);
         QCOMPARE(rig.pedal()->record.size(), 1);
     }
 
@@ -260,16 +260,16 @@ private slots:
     void allowedWritesAfterACompleteAnswer()
     {
         CoreRig rig;
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QVERIFY(rig.service.state().valuesKnown);
-        QCOMPARE(rig.service.sendControl(Parameter::Dry, 90), PedalService::Result::Done);
+        QCOMPARE(rig.service.edits().sendControl(Parameter::Dry, 90), PedalService::Result::Done);
         QCOMPARE(writes(rig), QList<QByteArray>{QByteArray::fromHex("010027003FC000")});
         QVERIFY(rig.logged("Send Dry string (standard par): 010027003FC000"));
         // A request that fails afterwards makes the values unknown again.
         rig.pedal()->faults.shortAnswerValues = 30;
-        finished(rig.service.requestDeviceInformation());
+        finished(rig.service.request().requestDeviceInformation());
         QVERIFY(!rig.service.state().valuesKnown);
-        QCOMPARE(finished(rig.service.saveParameters()), PedalService::Result::Refused);
+        QCOMPARE(finished(rig.service.settings().saveParameters()), PedalService::Result::Refused);
     }
 
     // A dial edit still held by the throttle reaches the pedal before a request asks for its
@@ -277,10 +277,10 @@ private slots:
     void heldDialMessagesAndExchanges()
     {
         CoreRig rig;
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         rig.pedal()->record.clear();
-        rig.service.setControl(Parameter::Dry, 0); // held by the throttle
-        finished(rig.service.requestDeviceInformation());
+        rig.service.edits().setControl(Parameter::Dry, 0); // held by the throttle
+        finished(rig.service.request().requestDeviceInformation());
         QCOMPARE(rig.pedal()->record.value(0).bytes, QByteArray::fromHex("010027006A8000"));
         QCOMPARE(rig.pedal()->record.value(1).bytes, QByteArray::fromHex("0200"));
         QCOMPARE(rig.service.state().shown[Parameter::Dry], 0); // the pedal's 852, on the step that sent it
@@ -295,10 +295,10 @@ private slots:
         qint64 movedAt = 0;
         QObject::connect(user, &ClockTimer::timeout, &rig.service, [&] {
             movedAt = rig.clock.nowMs();
-            rig.service.setControl(Parameter::SubMix, 0);
+            rig.service.edits().setControl(Parameter::SubMix, 0);
         });
         user->start(1000); // during the upload's wait for its answer
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), PedalService::UploadResult::Done);
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), PedalService::UploadResult::Done);
         qint64 answerAt = -1, subMixAt = -1;
         for (const auto &m : rig.pedal()->record) {
             if (m.bytes == QByteArray::fromHex("0200") && answerAt < 0)
@@ -324,7 +324,7 @@ private slots:
     {
         QFETCH(int, operation);
         CoreRig rig;
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         rig.clock.advance(2000);
         rig.pedal()->record.clear();
         rig.prompts.messages.clear();
@@ -332,13 +332,13 @@ private slots:
         intruder->setSingleShot(true);
         PedalService::Result intruded = PedalService::Result::Done;
         QObject::connect(intruder, &ClockTimer::timeout, &rig.service,
-                         [&] { intruded = finished(rig.service.requestDeviceInformation()); });
+                         [&] { intruded = finished(rig.service.request().requestDeviceInformation()); });
         intruder->start(5); // inside the operation's first pause
         bool done = false;
         if (operation == 0)
-            done = finished(rig.service.uploadTuningData()) == PedalService::UploadResult::Done;
+            done = finished(rig.service.settings().uploadTuningData()) == PedalService::UploadResult::Done;
         else if (operation == 1)
-            done = finished(rig.service.saveParameters()) == PedalService::Result::Done;
+            done = finished(rig.service.settings().saveParameters()) == PedalService::Result::Done;
         else
             done = finished(rig.service.memory().eraseSettings()) == SettingsMemory::Outcome::Done;
         QVERIFY(done);

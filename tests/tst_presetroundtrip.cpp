@@ -25,7 +25,7 @@ struct Rig : CoreRig {
         if (setUp)
             setUp(pedal());
         EditHistory::of(service); // the editor's undo history, as its window gives the service
-        finished(service.linkSimulated());
+        finished(service.connection().linkSimulated());
     }
     quint32 onPedal(int parameter) { return pedal()->state.parameters[size_t(parameter)]; }
 };
@@ -75,30 +75,30 @@ private slots:
         QFETCH(bool, backup);
         Rig rig;
         for (const Setting &s : Settings)
-            QCOMPARE(rig.service.sendControl(s.parameter, isDial(s.parameter) ? positionToAngle(s.state) : s.state),
+            QCOMPARE(rig.service.edits().sendControl(s.parameter, isDial(s.parameter) ? positionToAngle(s.state) : s.state),
                      PedalService::Result::Done);
         const auto pedalHeld = rig.pedal()->state.parameters;
         QString first = rig.docs.filePath("first.txt");
         if (backup) {
             // As the tool's backup command makes it: the pedal is asked first.
-            QCOMPARE(finished(rig.service.requestDeviceInformation()), PedalService::Result::Done);
-            const PedalService::Backup made = rig.service.backUp(QString(), rig.docs.filePath("backups"));
+            QCOMPARE(finished(rig.service.request().requestDeviceInformation()), PedalService::Result::Done);
+            const PedalService::Backup made = rig.service.presets().backUp(QString(), rig.docs.filePath("backups"));
             QVERIFY2(made.made, qPrintable(made.problem));
             first = made.files.preset;
         } else {
-            QCOMPARE(finished(rig.service.savePreset(first)), PedalService::Result::Done);
+            QCOMPARE(finished(rig.service.presets().savePreset(first)), PedalService::Result::Done);
         }
         const QByteArray kept = bytesOf(first);
         QVERIFY(kept.mid(3, 8) == "006A8000"); // Dry as set: level 852
         for (const Setting &s : Settings)
-            rig.service.sendControl(s.parameter, isDial(s.parameter) ? positionToAngle(269 - s.state) : 1 - s.state % 2);
+            rig.service.edits().sendControl(s.parameter, isDial(s.parameter) ? positionToAngle(269 - s.state) : 1 - s.state % 2);
 
-        QCOMPARE(finished(rig.service.loadPreset(first)), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service.presets().loadPreset(first)), PedalService::Result::Done);
         QVERIFY(rig.logged("Send Dry string (standard par): 010027006A8000"));
         for (int i = 0; i < PresetFile::Values; ++i)
             QVERIFY2(rig.onPedal(i) == pedalHeld[size_t(i)], qPrintable(ParameterCatalogue::name(i)));
         const QString second = rig.docs.filePath("second.txt");
-        QCOMPARE(finished(rig.service.savePreset(second)), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service.presets().savePreset(second)), PedalService::Result::Done);
         QCOMPARE(bytesOf(second), kept);
     }
 
@@ -120,12 +120,12 @@ private slots:
         values[Parameter::LowPass] = 20;
         values[Parameter::Wave] = PedalMessages::WaveOnValue;
         const QString file = presetWith(rig.docs, values);
-        QCOMPARE(finished(rig.service.loadPreset(file)), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service.presets().loadPreset(file)), PedalService::Result::Done);
         const quint32 lowPassLoaded = rig.onPedal(Parameter::LowPass);
         QCOMPARE(lowPassLoaded, 20u);
 
         for (int round = 0; round < 2; ++round) {
-            QVERIFY(rig.service.undo());
+            QVERIFY(rig.service.edits().undo());
             QCOMPARE(rig.onPedal(Parameter::Dry), dry);
             QCOMPARE(rig.onPedal(Parameter::DryHPF), dryHpf);
             QCOMPARE(rig.onPedal(Parameter::LowPass), 7u);
@@ -134,7 +134,7 @@ private slots:
             QCOMPARE(rig.service.state().parameters[Parameter::Dry].value, dry);
             QCOMPARE(rig.service.state().shown[Parameter::Dry], DialMath::valueToDialAngle(dry, DialMath::FullScale));
 
-            QVERIFY(rig.service.redo());
+            QVERIFY(rig.service.edits().redo());
             QCOMPARE(rig.onPedal(Parameter::Dry), 0x007FE000u);
             QCOMPARE(rig.onPedal(Parameter::DryHPF), 0u);
             QCOMPARE(rig.onPedal(Parameter::LowPass), lowPassLoaded);
@@ -158,12 +158,12 @@ private slots:
         QFETCH(int, parameter);
         QFETCH(quint32, word);
         Rig rig;
-        rig.service.sendControl(parameter, positionToAngle(3));
+        rig.service.edits().sendControl(parameter, positionToAngle(3));
         rig.clock.advance(2000); // its own step of the history
         QVERIFY(rig.onPedal(parameter) != word);
-        QCOMPARE(rig.service.useValue(parameter, word), PedalService::Result::Done);
+        QCOMPARE(rig.service.edits().useValue(parameter, word), PedalService::Result::Done);
         QCOMPARE(rig.onPedal(parameter), word);
-        QVERIFY(rig.service.undo());
+        QVERIFY(rig.service.edits().undo());
         QCOMPARE(rig.service.state().shown[size_t(parameter)], positionToAngle(3));
     }
 };

@@ -40,39 +40,39 @@ struct RestoreRig : EditorRig {
     {
         PedalService &s = service();
         const bool a = variant == 0;
-        s.sendControl(Parameter::Dry, DialMath::positionToAngle(a ? 224 : 10));
-        s.useValue(Parameter::SubMix, a ? 0x00258123 : 0x00700001); // between two dial steps
-        s.sendControl(Parameter::Wave, a ? 1 : 0);
-        s.sendControl(Parameter::LowPass, DialMath::positionToAngle(a ? 200 : 30)); // on the pedal's own scale
-        s.sendControl(Parameter::Range, DialMath::positionToAngle(a ? 60 : 250));
-        s.sendControl(Parameter::FirstHarmonicPitch, a ? 17 : 3);
-        s.sendControl(Parameter::InputLevel, DialMath::positionToAngle(a ? 150 : 40));
-        s.useValue(Parameter::DryHPF, a ? 0x00382000 : 0x00001000);
-        s.sendControl(Parameter::Attack, a ? 1 : 0);
-        s.chooseTuning(a ? 3 : 1);
-        s.chooseSemitoneVariation(a ? 3 : 6);
-        finished(s.setTuning());
-        s.chooseAssignment(0, a ? 1 : 4);
-        s.chooseAssignment(2, a ? 3 : 0);
-        s.chooseAssignment(4, a ? 1 : 2);
-        finished(s.assign());
-        s.chooseFootswitch(a, a);
-        s.setFootswitchMode();
-        s.chooseMidiChannel(a ? 5 : 0);
-        s.chooseBypassStatus(a);
-        finished(s.chooseInstrumentRange(a ? 0xBA : 0xFF));
-        finished(s.saveNoteFilters(a ? QList<int>{0x02, 0x06} : QList<int>{}));
-        s.chooseRangeLimit(a);
+        s.edits().sendControl(Parameter::Dry, DialMath::positionToAngle(a ? 224 : 10));
+        s.edits().useValue(Parameter::SubMix, a ? 0x00258123 : 0x00700001); // between two dial steps
+        s.edits().sendControl(Parameter::Wave, a ? 1 : 0);
+        s.edits().sendControl(Parameter::LowPass, DialMath::positionToAngle(a ? 200 : 30)); // on the pedal's own scale
+        s.edits().sendControl(Parameter::Range, DialMath::positionToAngle(a ? 60 : 250));
+        s.edits().sendControl(Parameter::FirstHarmonicPitch, a ? 17 : 3);
+        s.edits().sendControl(Parameter::InputLevel, DialMath::positionToAngle(a ? 150 : 40));
+        s.edits().useValue(Parameter::DryHPF, a ? 0x00382000 : 0x00001000);
+        s.edits().sendControl(Parameter::Attack, a ? 1 : 0);
+        s.edits().chooseTuning(a ? 3 : 1);
+        s.edits().chooseSemitoneVariation(a ? 3 : 6);
+        finished(s.settings().setTuning());
+        s.edits().chooseAssignment(0, a ? 1 : 4);
+        s.edits().chooseAssignment(2, a ? 3 : 0);
+        s.edits().chooseAssignment(4, a ? 1 : 2);
+        finished(s.settings().assign());
+        s.edits().chooseFootswitch(a, a);
+        s.settings().setFootswitchMode();
+        s.settings().chooseMidiChannel(a ? 5 : 0);
+        s.settings().chooseBypassStatus(a);
+        finished(s.settings().chooseInstrumentRange(a ? 0xBA : 0xFF));
+        finished(s.settings().saveNoteFilters(a ? QList<int>{0x02, 0x06} : QList<int>{}));
+        s.settings().chooseRangeLimit(a);
         flushAndSettle();
     }
     void flushAndSettle()
     {
-        service().flushDialWrites();
+        service().edits().flushDialWrites();
         clock.advance(200);
     }
     PedalService::Backup backUp()
     {
-        const PedalService::Backup b = service().backUp(QString());
+        const PedalService::Backup b = service().presets().backUp(QString());
         received();
         return b;
     }
@@ -154,10 +154,10 @@ private slots:
         const RestoreRig::Held changed = rig.held();
         finished(rig.backups().restore(backup.files.snapshot));
         QVERIFY(rig.held() == before);
-        QVERIFY(rig.service().undo());
+        QVERIFY(rig.service().edits().undo());
         rig.flushAndSettle();
         QVERIFY(rig.held() == changed);
-        QVERIFY(rig.service().redo());
+        QVERIFY(rig.service().edits().redo());
         rig.flushAndSettle();
         QVERIFY(rig.held() == before);
     }
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(rig.param(Parameter::SubMix).value, quint32(0x00258123));
         QCOMPARE(rig.state().assignItems[0], 1);
         QCOMPARE(rig.main()->menuUndo->text(), QString("Undo Restore Backup"));
-        rig.service().unlink();
+        rig.service().connection().unlink();
         QVERIFY(!rig.main()->menuRestoreBackup->isEnabled());
     }
 
@@ -189,7 +189,7 @@ private slots:
         RestoreRig rig(folder());
         rig.setEverything(0);
         const PedalService::Backup backup = rig.backUp();
-        finished(rig.service().requestDeviceInformation());
+        finished(rig.service().request().requestDeviceInformation());
         rig.received();
         rig.prompts.questions.clear();
         // The editor knows the note filters and range limit it sent: they are the same too.
@@ -249,14 +249,14 @@ private slots:
         QFETCH(QStringList, notRestored);
         RestoreRig rig(folder());
         rig.ctx.comm.sendMessage(beforeBackup);
-        finished(rig.service().requestDeviceInformation());
+        finished(rig.service().request().requestDeviceInformation());
         const PedalService::Backup backup = rig.backUp();
         QVERIFY2(backup.made, qPrintable(backup.problem));
         const quint32 dryBefore = rig.pedalState().parameters[Parameter::Dry];
         if (!afterBackup.isEmpty())
             rig.ctx.comm.sendMessage(afterBackup);
         if (dryDiffers) {
-            rig.service().sendControl(Parameter::Dry, DialMath::positionToAngle(10));
+            rig.service().edits().sendControl(Parameter::Dry, DialMath::positionToAngle(10));
             rig.flushAndSettle();
         }
         rig.prompts.questions.clear();
@@ -321,7 +321,7 @@ private slots:
             rig.prompts.answers = {false};
         }
         if (situation == "unlinked")
-            rig.service().unlink();
+            rig.service().connection().unlink();
         if (situation == "old algorithm")
             rig.pedalState().algorithm = 14;
         if (situation == "short answer")

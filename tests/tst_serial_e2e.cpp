@@ -148,22 +148,22 @@ private slots:
         PedalProcess pedal({"--record", record, "--wire-timing"});
         QVERIFY(pedal.path().startsWith("/dev/"));
         CoreRig rig = onPort(pedal.path());
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY2(rig.prompts.messages.isEmpty(), qPrintable(rig.prompts.messages.join("|")));
         QVERIFY(rig.comm.linked());
         QCOMPARE(rig.service.gate(), GateState::RequestPassed);
         ManualClock unused;
         SimulatedPedal expected(&unused);
-        QCOMPARE(rig.service.lastAnswerValues().toHex(), expected.deviceInformationValues().toHex());
-        QCOMPARE(rig.service.firmwareLabel(), QString("Device Firmware: 15"));
-        QCOMPARE(rig.service.algorithmLabel(), QString("Device Algorithm: 0015"));
+        QCOMPARE(rig.service.request().lastAnswerValues().toHex(), expected.deviceInformationValues().toHex());
+        QCOMPARE(rig.service.labels().firmware, QString("Device Firmware: 15"));
+        QCOMPARE(rig.service.labels().algorithm, QString("Device Algorithm: 0015"));
 
         // A MIDI channel 12 choice arrives as 07 0C.
         QVERIFY(rig.comm.sendHexMessage("070C", 2));
         QTRY_VERIFY_WITH_TIMEOUT(readAll(record).contains(" 070C\n"), 3000);
         const QStringList lines = readAll(record).split('\n', Qt::SkipEmptyParts);
         QVERIFY(lines.first().endsWith(" 0200"));
-        QVERIFY(rig.service.unlink());
+        QVERIFY(rig.service.connection().unlink());
     }
 
     // The whole editor on a real serial device: Scan And Link finds it, the MIDI menu talks to it.
@@ -282,14 +282,14 @@ private slots:
         const QString record = dir.filePath("r.txt");
         PedalProcess pedal({"--record", record});
         CoreRig rig = onPort(pedal.path());
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.comm.linked());
         QStringList written;
         for (int i = 0; i < 10; ++i) {
             const QString word = QStringLiteral("010027%1").arg(0x1000 * (i + 1), 8, 16, QLatin1Char('0')).toUpper();
             QVERIFY(rig.comm.sendHexMessage(word, 7));
             written << word;
-            QCOMPARE(finished(rig.service.requestDeviceInformation()), PedalService::Result::Done);
+            QCOMPARE(finished(rig.service.request().requestDeviceInformation()), PedalService::Result::Done);
         }
         const QString received = readAll(record);
         for (const QString &word : written)
@@ -301,7 +301,7 @@ private slots:
         PedalProcess pedal({});
         CoreRig rig = onPort(pedal.path());
         rig.comm.setLegacyUpgradeMode(true); // link only
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.comm.sendHexMessage("0C5000000000", 6));
         QByteArray dump;
         QElapsedTimer t;
@@ -320,7 +320,7 @@ private slots:
         PedalProcess pedal({"--unplug-after", "2"});
         CoreRig rig = onPort(pedal.path());
         QSignalSpy lost(&rig.comm, &Communication::deviceDisconnected);
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, 1000);
         QCOMPARE(rig.prompts.messages[0], QString("The pedal was disconnected. Connect it again and choose Scan And Link."));
@@ -373,7 +373,7 @@ private slots:
         QVERIFY2(rig.prompts.messages == QStringList{Disconnected}, qPrintable(rig.prompts.messages.join(" | ")));
         QVERIFY(rig.logged(
             QStringLiteral("the pedal %1 was a pseudo-terminal, which does not come back: not waited for").arg(port)));
-        QVERIFY(!rig.service.watchingForReturn());
+        QVERIFY(!rig.service.connection().watchingForReturn());
         QVERIFY(!rig.comm.linked());
         QCOMPARE(editor.main()->lblDeviceName->text(), QString("Quarnelo MK3: not linked"));
     }
@@ -402,17 +402,17 @@ private slots:
         auto *clock = new ManualClock; // the watch's seconds pass by hand
         auto *ports = new ReturningPorts(QStringList{port, other}, SerialPortBackend::PortScan::Never);
         CoreRig rig{std::unique_ptr<Clock>(clock), std::unique_ptr<FtdiBackend>(ports)};
-        rig.service.relinkWhenBack = true;
+        rig.service.connection().setRelinkWhenBack(true);
         rig.comm.setLegacyUpgradeMode(true); // linked without a request, which would need the wire's time
         rig.comm.chooseDevice(ports, port, "Quarnelo MK3");
-        finished(rig.service.link());
+        finished(rig.service.connection().link());
         QVERIFY(rig.comm.linked());
         QCOMPARE(rig.comm.deviceSerialNumber(), port);
         QSignalSpy lost(&rig.comm, &Communication::deviceDisconnected);
         pedal.reset(); // pulled out
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, 1000);
-        QVERIFY(rig.service.watchingForReturn());
+        QVERIFY(rig.service.connection().watchingForReturn());
 
         std::unique_ptr<PedalProcess> again;
         if (meanwhile != "nothing") {
@@ -425,7 +425,7 @@ private slots:
         QCOMPARE(rig.logged(QStringLiteral("the pedal %1 is back: linking").arg(port)), back);
         QCOMPARE(rig.core.log.lines().filter(" is back").size(), back ? 1 : 0);
         QCOMPARE(rig.comm.linked(), back);
-        QCOMPARE(rig.service.watchingForReturn(), !back);
+        QCOMPARE(rig.service.connection().watchingForReturn(), !back);
         QCOMPARE(rig.comm.deviceSerialNumber(), port); // another pedal is never linked unasked
         QCOMPARE(rig.prompts.messages, QStringList{Disconnected});
     }
@@ -453,7 +453,7 @@ private slots:
         rig.comm.setFirmwareUpgradeMode(true);
         rig.comm.setLegacyUpgradeMode(true);
         rig.core.d2xx->ReportDeviceErrors = true;
-        finished(rig.service.scanAndLink());
+        finished(rig.service.connection().scanAndLink());
         // A pseudo-terminal cannot take even parity; the exchange works all the same.
         QVERIFY(rig.core.log.lines().contains("FT_SetDataCharacteristics - Invalid parameter..."));
         QCOMPARE(rig.prompts.messages, QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});

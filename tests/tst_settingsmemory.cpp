@@ -142,7 +142,7 @@ private slots:
     void backupBeforeTheEraseRestoresTheValues()
     {
         MemoryRig rig(m_documents.path() + "/restore");
-        rig.service().sendControl(Parameter::Dry, 200); // a value the editor set since the request
+        rig.service().edits().sendControl(Parameter::Dry, 200); // a value the editor set since the request
         const std::array<quint32, 20> before = rig.pedal()->state.parameters;
         QStringList backupsAtErase;
         rig.pedal()->onMessage = [&](const SimulatedPedal::Message &m) {
@@ -168,9 +168,9 @@ private slots:
         rig.pedal()->state.parameters[Parameter::Dry] = 0x00100000;
         rig.pedal()->state.parameters[Parameter::SubMix] = 0x00700000;
         QVERIFY(rig.pedal()->state.parameters != before);
-        QCOMPARE(finished(rig.service().requestDeviceInformation()), PedalService::Result::Done);
-        QCOMPARE(finished(rig.service().loadPreset(rig.user("Backups/" + backupsAtErase[0]))), PedalService::Result::Done);
-        rig.service().flushDialWrites();
+        QCOMPARE(finished(rig.service().request().requestDeviceInformation()), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service().presets().loadPreset(rig.user("Backups/" + backupsAtErase[0]))), PedalService::Result::Done);
+        rig.service().edits().flushDialWrites();
         // A dial sends the word of one of its 270 steps: a dial's value comes back to within a
         // step (4 of 1023 levels), every other value exactly.
         for (int i = 0; i < 20; ++i) {
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(fileBytes(check.savedPath), memory);
         QCOMPARE(rig.backups().filter(" memory 50").size(), 1);
         QVERIFY(rig.logged("16383: 42") && !rig.logged("16384: 00"));
-        QCOMPARE(finished(rig.service().requestDeviceInformation()), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service().request().requestDeviceInformation()), PedalService::Result::Done);
     }
 
     void shortOrMissingDumpGivesNoVerdict_data()
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(!rig.logged("0: FF"));
         QVERIFY(rig.backups().isEmpty());
         // The line is free again: the next request works.
-        QCOMPARE(finished(rig.service().requestDeviceInformation()), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service().request().requestDeviceInformation()), PedalService::Result::Done);
     }
 
     void readWithoutTheMarkerLogsOnlyItsCount()
@@ -343,7 +343,7 @@ private slots:
             rig.run(60);
             QVERIFY(rig.ctx.comm.dumpArriving());
         }
-        QCOMPARE(finished(rig.service().requestDeviceInformation()), PedalService::Result::Done);
+        QCOMPARE(finished(rig.service().request().requestDeviceInformation()), PedalService::Result::Done);
         QCOMPARE(rig.memory().lastCheck().memory, memory);
         QCOMPARE(rig.prompts.messages, QStringList{"Memory is not empty"});
     }
@@ -467,7 +467,7 @@ private slots:
                 backupsAtFirstMessage << "first" << rig.backups();
         };
         if (command == "upload")
-            finished(rig.service().uploadSelectedAlgorithm());
+            finished(rig.service().effects().uploadSelectedAlgorithm());
         else
             finished(rig.service().firmware().chooseUpgradeMode());
         QCOMPARE(backupsAtFirstMessage.size(), 4); // the preset, the report and the snapshot

@@ -285,14 +285,14 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, resumeQueued);
         CoreThatEnds rig;
-        finished(rig.core->service.linkSimulated());
+        finished(rig.core->service.connection().linkSimulated());
         QVERIFY(rig.core->comm.linked());
         rig.pedal()->faults.answerDelayMs = 500; // the command waits for the answer
         rig.clock.setDriven(true);
         PedalService &service = rig.core->service;
         bool continued = false;
-        counted(command == QLatin1String("request") ? service.requestDeviceInformation()
-                                                    : service.saveParameters(true))
+        counted(command == QLatin1String("request") ? service.request().requestDeviceInformation()
+                                                    : service.settings().saveParameters(true))
             .then([&](PedalService::Result) { continued = true; });
         QVERIFY(rig.clock.waiting());
         QCOMPARE(alive, 1);
@@ -312,13 +312,13 @@ private slots:
     void aCommandWhosePedalIsUnpluggedEnds()
     {
         CoreRig rig;
-        finished(rig.service.linkSimulated());
+        finished(rig.service.connection().linkSimulated());
         QVERIFY(rig.comm.linked());
         rig.pedal()->faults.answerDelayMs = 500;
         rig.clock.setDriven(true);
         int calls = 0;
         PedalService::Result result = PedalService::Result::Done;
-        counted(rig.service.requestDeviceInformation()).then([&](PedalService::Result r) {
+        counted(rig.service.request().requestDeviceInformation()).then([&](PedalService::Result r) {
             result = r;
             ++calls;
         });
@@ -420,7 +420,7 @@ private slots:
         auto rig = std::make_unique<EditorRig>(home.path());
         rig->main()->show();
         rig->linkAndSettle();
-        rig->service().setControl(Parameter::InputLevel, DialMath::positionToAngle(100));
+        rig->service().edits().setControl(Parameter::InputLevel, DialMath::positionToAngle(100));
         rig->clock.advance(1500);
         rig->prompts.choices = {Prompts::Choice::Save};
         rig->pedal()->faults.answerDelayMs = 500;

@@ -39,7 +39,7 @@ struct UnsavedRig : EditorRig {
     // A dial turned to a travel position, then left alone long enough to be its own step.
     void turn(int parameter, int position)
     {
-        service().setControl(parameter, DialMath::positionToAngle(position));
+        service().edits().setControl(parameter, DialMath::positionToAngle(position));
         clock.advance(1500);
     }
     quint32 dialWord(int parameter, int position) const
@@ -100,7 +100,7 @@ private slots:
         UnsavedRig rig(folder());
         PedalService &service = rig.service();
         QSignalSpy changes(&service, &PedalService::unsavedChanged);
-        QVERIFY(service.unsavedParameters().isEmpty());
+        QVERIFY(service.edits().unsavedParameters().isEmpty());
         QVERIFY(rig.fx()->lblUnsaved->isHidden());
         const int inputStart = DialMath::dialAngleToPosition(rig.state().shown[Parameter::InputLevel]);
         for (const QString &step : steps.split(';', Qt::SkipEmptyParts)) {
@@ -111,37 +111,37 @@ private slots:
             } else if (step == "dry") {
                 rig.turn(Parameter::Dry, 30);
             } else if (step == "attack") {
-                QCOMPARE(service.setControl(Parameter::Attack, 1), Result::Done);
+                QCOMPARE(service.edits().setControl(Parameter::Attack, 1), Result::Done);
             } else if (step == "undo") {
-                QVERIFY(service.undo());
+                QVERIFY(service.edits().undo());
                 rig.clock.advance(500);
             } else if (step == "save") {
-                QCOMPARE(finished(service.saveParameters()), Result::Done);
+                QCOMPARE(finished(service.settings().saveParameters()), Result::Done);
                 QCOMPARE(rig.received().last(), rig.storeMessage());
             } else if (step == "save no") {
                 rig.prompts.answers = {false};
-                QCOMPARE(finished(service.saveParameters()), Result::Cancelled);
+                QCOMPARE(finished(service.settings().saveParameters()), Result::Cancelled);
             } else if (step == "silent") {
                 rig.pedal()->faults.silent = true;
             } else if (step == "save refused") {
-                QCOMPARE(finished(service.saveParameters()), Result::Refused);
+                QCOMPARE(finished(service.settings().saveParameters()), Result::Refused);
             } else if (step == "cut") {
                 // The pedal takes the request, then only the first bytes of the store message.
                 rig.pedal()->faults.unplugAfterBytes = rig.pedal()->bytesReceived + 2 + 10;
             } else if (step == "save failed") {
-                QCOMPARE(finished(service.saveParameters()), Result::Failed);
+                QCOMPARE(finished(service.settings().saveParameters()), Result::Failed);
                 QCOMPARE(rig.prompts.messages.last().left(55),
                          QString("Save Parameters failed: only 10 of the 41 bytes reached"));
                 QCOMPARE(rig.storedOnThePedal()[0], 0x800000u); // the pedal stored nothing
             } else if (step == "request") {
-                QCOMPARE(finished(service.requestDeviceInformation()), Result::Done);
+                QCOMPARE(finished(service.request().requestDeviceInformation()), Result::Done);
             } else if (step == "unlink") {
-                QVERIFY(service.unlink());
+                QVERIFY(service.connection().unlink());
             } else if (step == "link") {
                 rig.link();
                 rig.clock.advance(2000);
             } else if (step == "defaults") {
-                QCOMPARE(finished(service.resetAssignableParameters(false)), Result::Done);
+                QCOMPARE(finished(service.settings().resetAssignableParameters(false)), Result::Done);
                 rig.clock.advance(500);
             } else if (step == "preset") {
                 PresetFile::PresetValues values{};
@@ -153,13 +153,13 @@ private slots:
                 const QString path = m_documents.filePath(QStringLiteral("preset%1.txt").arg(m_rig));
                 QString error;
                 QVERIFY2(PresetFile::write(path, values, &error), qPrintable(error));
-                QCOMPARE(finished(service.loadPreset(path)), Result::Done);
+                QCOMPARE(finished(service.presets().loadPreset(path)), Result::Done);
                 rig.clock.advance(500);
             } else {
                 QFAIL(qPrintable("no such step: " + step));
             }
         }
-        QCOMPARE(service.unsavedParameters(), unsaved);
+        QCOMPARE(service.edits().unsavedParameters(), unsaved);
         QCOMPARE(rig.fx()->lblUnsaved->isHidden(), unsaved.isEmpty());
         QCOMPARE(rig.fx()->lblUnsaved->text(), QString("Unsaved changes: Save Parameters keeps them"));
         if (!unsaved.isEmpty())
@@ -204,7 +204,7 @@ private slots:
         rig.main()->show();
         if (changed)
             rig.turn(Parameter::InputLevel, 100);
-        rig.service().setControl(Parameter::Dry, DialMath::positionToAngle(20)); // not kept: asks nothing
+        rig.service().edits().setControl(Parameter::Dry, DialMath::positionToAngle(20)); // not kept: asks nothing
         rig.clock.advance(1500);
         const QByteArray store = rig.storeMessage();
         const auto storedBefore = rig.storedOnThePedal();
@@ -335,7 +335,7 @@ private slots:
         const QString path = m_documents.filePath("compare-load.txt");
         QString error;
         QVERIFY(PresetFile::write(path, values, &error));
-        QCOMPARE(finished(rig.service().loadPreset(path)), Result::Done);
+        QCOMPARE(finished(rig.service().presets().loadPreset(path)), Result::Done);
         rig.clock.advance(300);
         const QString loaded = QStringLiteral("%1 (%2)").arg(DialMath::positionToLevel(20)).arg(
             QString::number(rig.dialWord(Parameter::Dry, 20), 16).toUpper().rightJustified(8, '0'));
@@ -343,12 +343,12 @@ private slots:
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Pedal), loaded);
         QVERIFY(!compare->rowDiffers(Parameter::Dry));
 
-        QVERIFY(rig.service().undo());
+        QVERIFY(rig.service().edits().undo());
         rig.clock.advance(300);
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Editor), dryBefore);
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Pedal), dryBefore);
         QVERIFY(!compare->rowDiffers(Parameter::Dry));
-        QVERIFY(rig.service().redo());
+        QVERIFY(rig.service().edits().redo());
         rig.clock.advance(300);
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Pedal), loaded);
 
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Pedal), loaded);
 
         // Unlinked, nothing is known of the pedal.
-        QVERIFY(rig.service().unlink());
+        QVERIFY(rig.service().connection().unlink());
         QCOMPARE(compare->pedalReadLabel->text(), QString("Pedal not read"));
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Pedal), QString());
     }
@@ -374,14 +374,14 @@ private slots:
     {
         UnsavedRig rig(folder());
         PedalService &service = rig.service();
-        service.chooseTuning(1); // the note cuts need a tuning
+        service.edits().chooseTuning(1); // the note cuts need a tuning
         rig.turn(Parameter::InputLevel, 120);
         rig.turn(Parameter::WaveClip, 60);
         rig.turn(Parameter::DryHPF, 200);
         rig.turn(Parameter::NoiseGateThreshold, 90);
         for (int i : {Parameter::DominantNotesCut, Parameter::HighNotesCut, Parameter::LimitRangeUp, Parameter::NoiseGateStatus, Parameter::Attack})
-            QCOMPARE(service.setControl(i, 1), Result::Done);
-        QCOMPARE(service.setControl(Parameter::FirstHarmonicPitch, 17), Result::Done);
+            QCOMPARE(service.edits().setControl(i, 1), Result::Done);
+        QCOMPARE(service.edits().setControl(Parameter::FirstHarmonicPitch, 17), Result::Done);
         rig.clock.advance(1500);
         std::array<quint32, 20> before{};
         for (int i = 0; i < 20; ++i)
@@ -414,7 +414,7 @@ private slots:
             QCOMPARE(after[size_t(i)], before[size_t(i)]); // the defaults change assignable values only
         const QList<QByteArray> want = expected(after, before);
         QCOMPARE(want.size(), 12); // ten values, Attack three times
-        QVERIFY(service.undo());
+        QVERIFY(service.edits().undo());
         rig.clock.advance(500);
         QCOMPARE(rig.received(), want);
         for (int i = 0; i < 20; ++i)
@@ -423,18 +423,18 @@ private slots:
             QCOMPARE(rig.pedal()->state.parameters[size_t(i)], before[size_t(i)]);
         QCOMPARE(rig.main()->menuRedo->text(), QString("Redo Set Assignable Parameters to Default"));
 
-        QVERIFY(service.redo());
+        QVERIFY(service.edits().redo());
         rig.clock.advance(500);
         QCOMPARE(rig.received(), expected(before, after));
         for (int i = Parameter::InputLevel; i <= Parameter::Attack; ++i)
             QCOMPARE(rig.pedal()->state.parameters[size_t(i)], after[size_t(i)]);
         // Undone again, and then the edit made before the defaults: the harmonic pitch goes back
         // from the value it had before the defaults, not from the defaults' own.
-        QVERIFY(service.undo());
+        QVERIFY(service.edits().undo());
         rig.clock.advance(500);
         rig.received();
         QCOMPARE(rig.history().undoText(), QString("1st Harmonic Pitch 0 st \u2192 +5 st"));
-        QVERIFY(service.undo());
+        QVERIFY(service.edits().undo());
         rig.clock.advance(500);
         QCOMPARE(rig.received(), QList<QByteArray>{write(rig.param(Parameter::FirstHarmonicPitch).address,
                                                          DialMath::HarmonicPitchTable[12])});

@@ -18,7 +18,7 @@ struct UploadRig : CoreRig {
     explicit UploadRig(bool real = false)
     {
         simulated.looksReal = real;
-        finished(service.linkSimulated()); // selects the pedal's effect, "Quarnelo MK3 0015"
+        finished(service.connection().linkSimulated()); // selects the pedal's effect, "Quarnelo MK3 0015"
         pedal()->record.clear();
         QObject::connect(uploads, &Uploads::statusChanged, uploads,
                          [this](const QString &s) { statuses << qMakePair(clock.nowMs() - startMs, s); });
@@ -54,7 +54,7 @@ private slots:
     {
         UploadRig rig;
         rig.pedal()->state.algorithm = 14;
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Done);
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Done);
         const QList<QByteArray> sent = rig.received();
         QCOMPARE(sent.value(0), QByteArray::fromHex("0D01")); // bypass first
         QCOMPARE(sent.value(1).size(), 4256);
@@ -64,7 +64,7 @@ private slots:
         QVERIFY(rig.logged("size: 4256") && rig.logged("num of bytes: 4256") && rig.logged("write to device"));
         QVERIFY(rig.logged("received: Algorithm 0015 OK"));
         QCOMPARE(rig.uploads->status, QString("Algorithm 0015 OK"));
-        QCOMPARE(rig.service.deviceAlgorithmText(), QString("0015"));
+        QCOMPARE(rig.service.request().deviceAlgorithmText(), QString("0015"));
         QVERIFY(rig.core.d2xx->ReportDeviceErrors);
         QVERIFY(!rig.uploads->checkTimer->isActive());
         QVERIFY(rig.core.comm.pollRunning());
@@ -76,7 +76,7 @@ private slots:
         UploadRig rig;
         rig.delayUploadAnswer(7000);
         rig.startMs = rig.clock.nowMs();
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Done);
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Done);
         QStringList seen;
         for (const auto &s : rig.statuses)
             seen << s.second;
@@ -102,7 +102,7 @@ private slots:
         rig.delayUploadAnswer(answerAfterMs);
         if (!waiting.isEmpty())
             rig.pedal()->inject(waiting);
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Done);
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Done);
         QCOMPARE(rig.uploads->status, QString("Algorithm 0015 OK"));
         QCOMPARE(rig.statuses.last().second, QString("Algorithm 0015 OK"));
         for (const auto &st : rig.statuses)
@@ -118,7 +118,7 @@ private slots:
             if (!m.bytes.isEmpty() && m.bytes[0] == 0x00)
                 p->faults.shortAnswerValues = 30; // answers the image, then only part of its settings
         };
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Unconfirmed);
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Unconfirmed);
         QCOMPARE(rig.uploads->status, QString("Algorithm 0015 OK"));
         QVERIFY(!rig.service.state().valuesKnown);
     }
@@ -127,7 +127,7 @@ private slots:
     {
         UploadRig rig;
         rig.pedal()->faults.silent = true;
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::NoAnswer);
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::NoAnswer);
         QCOMPARE(rig.uploads->status, QString("Upload Failed"));
         QCOMPARE(rig.prompts.messages.size(), 1);
         QVERIFY(rig.prompts.messages[0].startsWith("The pedal did not answer the upload within 20 seconds"));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(rig.core.comm.pollRunning());
         QVERIFY(rig.clock.eventPasses <= rig.clock.activityWaits + 5); // waited, never spun
         rig.pedal()->faults.silent = false;
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Done); // usable again
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Done); // usable again
     }
 
     void noSecondUploadWhileOneWaits()
@@ -145,8 +145,8 @@ private slots:
         rig.delayUploadAnswer(6000);
         Uploads::Result nested = Uploads::Result::Done;
         QObject::connect(rig.uploads->checkTimer, &ClockTimer::timeout, rig.uploads,
-                         [&] { nested = finished(rig.service.uploadSelectedAlgorithm()); });
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Done);
+                         [&] { nested = finished(rig.service.effects().uploadSelectedAlgorithm()); });
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Done);
         QCOMPARE(nested, Uploads::Result::Refused);
         QVERIFY(rig.logged("upload ignored: an exchange with the pedal is under way"));
         int images = 0;
@@ -160,8 +160,8 @@ private slots:
         UploadRig rig;
         rig.delayUploadAnswer(6000);
         QObject::connect(rig.uploads->checkTimer, &ClockTimer::timeout, rig.uploads,
-                         [&] { finished(rig.service.requestDeviceInformation()); });
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Done);
+                         [&] { finished(rig.service.request().requestDeviceInformation()); });
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Done);
         QVERIFY(rig.logged("request ignored: an exchange with the pedal is under way"));
         QCOMPARE(rig.uploads->status, QString("Algorithm 0015 OK"));
         QCOMPARE(rig.received().mid(2), QList<QByteArray>{QByteArray::fromHex("0200")}); // only the one after the upload
@@ -171,7 +171,7 @@ private slots:
     {
         UploadRig rig;
         rig.prompts.answers = {false};
-        QCOMPARE(finished(rig.service.uploadSelectedAlgorithm()), Uploads::Result::Cancelled);
+        QCOMPARE(finished(rig.service.effects().uploadSelectedAlgorithm()), Uploads::Result::Cancelled);
         QVERIFY(rig.received().isEmpty());
         QVERIFY(rig.core.comm.pollRunning());
     }
@@ -191,7 +191,7 @@ private slots:
         QFETCH(bool, real);
         QFETCH(QString, message);
         UploadRig rig(real);
-        const QStringList before = rig.service.resourceLines();
+        const QStringList before = rig.service.effects().resourceLines();
         QStringList lines = before;
         QCOMPARE(finished(rig.uploads->uploadCarriedImage(effect, &lines, {})), Uploads::Result::Refused);
         QVERIFY(rig.received().isEmpty());
@@ -205,7 +205,7 @@ private slots:
     {
         UploadRig rig;
         const QString path = rig.writeFile(StandInImages::algorithmImage(14));
-        QCOMPARE(finished(rig.service.uploadAlgorithmFile(path)), Uploads::Result::Done);
+        QCOMPARE(finished(rig.service.effects().uploadAlgorithmFile(path)), Uploads::Result::Done);
         QCOMPARE(rig.received().value(0), QByteArray::fromHex("0D01"));
         QCOMPARE(rig.received().value(1), StandInImages::algorithmImage(14));
         QCOMPARE(rig.received().value(2), QByteArray::fromHex("0200")); // the pedal is asked what it now runs
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(rig.clock.pauses.contains(400));
         QCOMPARE(rig.uploads->lastFolder, QFileInfo(path).absolutePath());
         // The dialog opens there next time; cancelling it sends nothing.
-        QCOMPARE(finished(rig.service.uploadAlgorithmFile()), Uploads::Result::Cancelled);
+        QCOMPARE(finished(rig.service.effects().uploadAlgorithmFile()), Uploads::Result::Cancelled);
     }
 
     void badDatFiles_data()
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         UploadRig rig;
-        QCOMPARE(finished(rig.service.uploadAlgorithmFile(rig.writeFile(bytes))), Uploads::Result::Refused);
+        QCOMPARE(finished(rig.service.effects().uploadAlgorithmFile(rig.writeFile(bytes))), Uploads::Result::Refused);
         QVERIFY(rig.received().isEmpty());
         QVERIFY2(rig.prompts.messages.value(0).contains(message), qPrintable(rig.prompts.messages.value(0)));
         QVERIFY(rig.prompts.messages.value(0).endsWith("Nothing was sent."));
@@ -246,22 +246,22 @@ private slots:
     void standInFileRefusedForARealPedal()
     {
         UploadRig rig(true);
-        QCOMPARE(finished(rig.service.uploadAlgorithmFile(rig.writeFile(StandInImages::algorithmImage(15)))), Uploads::Result::Refused);
+        QCOMPARE(finished(rig.service.effects().uploadAlgorithmFile(rig.writeFile(StandInImages::algorithmImage(15)))), Uploads::Result::Refused);
         QVERIFY(rig.received().isEmpty());
         // A file that is not a stand-in goes to a real pedal.
         QByteArray image = StandInImages::algorithmImage(15);
         image.replace(47, int(StandInImages::marker().size()), QByteArray(StandInImages::marker().size(), 'x'));
-        QCOMPARE(finished(rig.service.uploadAlgorithmFile(rig.writeFile(image))), Uploads::Result::Done);
+        QCOMPARE(finished(rig.service.effects().uploadAlgorithmFile(rig.writeFile(image))), Uploads::Result::Done);
     }
 
     void tuningData()
     {
         UploadRig rig;
         rig.prompts.answers = {false};
-        QCOMPARE(finished(rig.service.uploadTuningData()), Uploads::Result::Cancelled);
+        QCOMPARE(finished(rig.service.settings().uploadTuningData()), Uploads::Result::Cancelled);
         QVERIFY(rig.received().isEmpty());
         QVERIFY(rig.core.log.lines().last().startsWith("tuning data: 007FF5ECFF002B70"));
-        QCOMPARE(finished(rig.service.uploadTuningData()), Uploads::Result::Done);
+        QCOMPARE(finished(rig.service.settings().uploadTuningData()), Uploads::Result::Done);
         const QList<QByteArray> sent = rig.received();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[0], QByteArray::fromHex("0D01"));

@@ -5,9 +5,9 @@
 // that no view's command started (an unplugged pedal) opens on the main window.
 //
 //     CommandOrigin from(this);                                 // in the view's slot
-//     m_service.saveParameters().then(from.untilEnd());         // held until the command ends
+//     m_service.settings().saveParameters().then(from.untilEnd());         // held until the command ends
 //
-// or, the same in one call: CommandOrigin::start(this, [this] { return m_service.saveParameters(); });
+// or, the same in one call: CommandOrigin::start(this, [this] { return m_service.settings().saveParameters(); });
 
 #include "support/Task.h"
 

@@ -51,9 +51,9 @@ CompareWindow::CompareWindow(PedalService &service, Prompts &prompts, QWidget *p
                 CommandOrigin from(this);
                 const auto &pedal = m_service.holds().running();
                 if (c == UsePedal && pedal)
-                    m_service.useValue(row, (*pedal)[size_t(row)]);
+                    m_service.edits().useValue(row, (*pedal)[size_t(row)]);
                 else if (c == UseFile && m_file)
-                    m_service.useValue(row, (*m_file)[size_t(row)]);
+                    m_service.edits().useValue(row, (*m_file)[size_t(row)]);
                 showRows();
             });
             table->setCellWidget(row, c, use);
@@ -82,7 +82,7 @@ CompareWindow::CompareWindow(PedalService &service, Prompts &prompts, QWidget *p
 
     connect(btnRefresh, &QPushButton::clicked, this, [this] {
         CommandOrigin from(this);
-        m_service.readPedalReport().then([this, from](PedalService::Result) { showRows(); });
+        m_service.request().readPedalReport().then([this, from](PedalService::Result) { showRows(); });
     });
     connect(btnChooseFile, &QPushButton::clicked, this, [this] {
         CommandOrigin from(this);
@@ -98,7 +98,7 @@ CompareWindow::CompareWindow(PedalService &service, Prompts &prompts, QWidget *p
 Task<> CompareWindow::askForFile()
 {
     const QString path = co_await m_prompts.askFileToOpen(QStringLiteral("Choose a Preset or Backup"),
-                                                          QStringLiteral("Preset files (*.txt)"), m_service.presetFolder());
+                                                          QStringLiteral("Preset files (*.txt)"), m_service.presets().presetFolder());
     if (!path.isEmpty())
         chooseFile(path);
 }

@@ -13,7 +13,7 @@
 
 Editor::Editor(EditorCore &core)
 {
-    core.service.relinkWhenBack = true; // the editor keeps its values and waits for an unplugged pedal
+    core.service.connection().setRelinkWhenBack(true); // the editor keeps its values and waits for an unplugged pedal
     m_main = new MainWindow(core);
     m_firmware = new FirmwareUpgradeWindow(core.service.firmware());
     m_console = new DebugConsoleWindow(&core.log);

@@ -65,7 +65,7 @@ EffectWindow::EffectWindow(PedalService &service, DiagnosticLog &log, QWidget *p
     undo->setShortcutContext(Qt::WindowShortcut);
     connect(undo, &QAction::triggered, this, [this] {
         CommandOrigin from(this);
-        m_service.undo();
+        m_service.edits().undo();
     });
     auto *redo = new QAction(QStringLiteral("Redo"), this);
     redo->setObjectName(QStringLiteral("actRedo"));
@@ -73,7 +73,7 @@ EffectWindow::EffectWindow(PedalService &service, DiagnosticLog &log, QWidget *p
     redo->setShortcutContext(Qt::WindowShortcut);
     connect(redo, &QAction::triggered, this, [this] {
         CommandOrigin from(this);
-        m_service.redo();
+        m_service.edits().redo();
     });
     addActions({undo, redo});
     for (int i = 0; i < ParameterCatalogue::Count; ++i) {
@@ -297,7 +297,7 @@ void EffectWindow::connectControls()
     // showControl and showChoices, with their signals blocked.
     const auto set = [this](int i, int state) {
         CommandOrigin from(this);
-        m_service.setControl(i, state);
+        m_service.edits().setControl(i, state);
     };
     for (int i = 0; i < ParameterCatalogue::Count; ++i) {
         QWidget *w = m_parameterControls[size_t(i)];
@@ -315,24 +315,24 @@ void EffectWindow::connectControls()
     }
     connect(swtBypass, &OnOffSwitch::toggled, this, [this](bool on) {
         CommandOrigin from(this);
-        m_service.setBypass(on);
+        m_service.edits().setBypass(on);
     });
     connect(cmbGuitarTuning, &QComboBox::currentIndexChanged, this, [this](int item) {
         CommandOrigin from(this);
-        m_service.chooseTuning(item);
+        m_service.edits().chooseTuning(item);
     });
     connect(cmbSemitonesVariation, &QComboBox::currentIndexChanged, this, [this](int item) {
         CommandOrigin from(this);
-        m_service.chooseSemitoneVariation(item);
+        m_service.edits().chooseSemitoneVariation(item);
     });
     for (int c = 0; c < ParameterCatalogue::AssignableControls; ++c)
         connect(m_assignLists[size_t(c)], &QComboBox::currentIndexChanged, this, [this, c](int item) {
             CommandOrigin from(this);
-            m_service.chooseAssignment(c, item);
+            m_service.edits().chooseAssignment(c, item);
         });
     const auto footswitch = [this] {
         CommandOrigin from(this);
-        m_service.chooseFootswitch(chkChangePresetShortPress->isChecked(), chkBypassLongPress->isChecked());
+        m_service.edits().chooseFootswitch(chkChangePresetShortPress->isChecked(), chkBypassLongPress->isChecked());
     };
     for (QRadioButton *b : {chkBypassShortPress, chkChangePresetShortPress, chkBypassLongPress, chkChangePresetLongPress})
         connect(b, &QRadioButton::toggled, this, footswitch);
@@ -346,7 +346,7 @@ void EffectWindow::connectControls()
 
 void EffectWindow::showUnsaved()
 {
-    const QStringList names = m_service.unsavedParameters();
+    const QStringList names = m_service.edits().unsavedParameters();
     lblUnsaved->setVisible(!names.isEmpty());
     lblUnsaved->setToolTip(QStringLiteral("Changed since the pedal stored them: %1. Switched off, the pedal goes back "
                                           "to the values it stored; Save Parameters stores these.")
@@ -408,14 +408,14 @@ void EffectWindow::showChoices()
 void EffectWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_service.setEffectWindowShown(true);
+    m_service.effects().setEffectWindowShown(true);
 }
 
 void EffectWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) // minimised is still open
-        m_service.setEffectWindowShown(false);
+        m_service.effects().setEffectWindowShown(false);
 }
 
 bool EffectWindow::eventFilter(QObject *watched, QEvent *event)

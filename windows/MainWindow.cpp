@@ -46,14 +46,14 @@ void MainWindow::setUp()
     menuReportUSBErrors->setChecked(files.reportUsbErrors);
     files.trimLogFile();
 
-    m_service.refreshDeviceList();
+    m_service.connection().refreshDeviceList();
     showLabels();
     applyGating(GateState::Startup);
     if (lblDeviceName->text().isEmpty() || lblDeviceName->text() == QLatin1String("No device found"))
         setControlEnabled(QStringLiteral("menuConnect"), false);
 
     lstEffects->clear();
-    lstEffects->addItems(m_service.effectNames());
+    lstEffects->addItems(m_service.effects().effectNames());
     m_core.update.scheduleCheck();
 
     editorVersionText = editorVersion();
@@ -87,12 +87,12 @@ void MainWindow::setCompanions(FirmwareUpgradeWindow *firmware, DebugConsoleWind
 
 void MainWindow::showLabels()
 {
-    const LinkState::State link = m_service.linkState();
-    lblDeviceName->setText(LinkStateText::label(link, m_service.pedalName(), m_service.serialNumber()));
-    lblDeviceName->setToolTip(LinkStateText::hint(link, m_service.pedalName(), m_service.serialNumber()));
-    lblFirmwareVersion->setText(m_service.firmwareLabel());
-    lblAlgorithmVersion->setText(m_service.algorithmLabel());
-    menuSerialNumber->setText(m_service.serialMenuText());
+    const LinkState::State link = m_service.labels().link;
+    lblDeviceName->setText(LinkStateText::label(link, m_service.labels().pedalName, m_service.labels().serialNumber));
+    lblDeviceName->setToolTip(LinkStateText::hint(link, m_service.labels().pedalName, m_service.labels().serialNumber));
+    lblFirmwareVersion->setText(m_service.labels().firmware);
+    lblAlgorithmVersion->setText(m_service.labels().algorithm);
+    menuSerialNumber->setText(m_service.labels().serialMenu);
 }
 
 void MainWindow::showMarks()
@@ -145,8 +145,8 @@ void MainWindow::applyGating(GateState state)
         }
     }
     // Unplugged, the effect window keeps its values, greyed, and says they are not on a pedal.
-    if (m_effect && !m_service.selectedEffectName().isEmpty())
-        m_effect->setWindowTitle(m_service.selectedEffectName() +
+    if (m_effect && !m_service.effects().selectedEffectName().isEmpty())
+        m_effect->setWindowTitle(m_service.effects().selectedEffectName() +
                                  (state == GateState::Unlinked ? QStringLiteral(" (not on a pedal)") : QString()));
 }
 
@@ -184,7 +184,7 @@ bool MainWindow::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
     }
     if (key == Qt::Key_Z) {
         CommandOrigin from(this);
-        m_service.resetAssignableParameters(false).then(from.untilEnd());
+        m_service.settings().resetAssignableParameters(false).then(from.untilEnd());
         return true;
     }
     return false;
@@ -231,7 +231,7 @@ void MainWindow::showEffectWindow()
     if (m_effect->isVisible())
         m_effect->close();
     Placement::besideMain(m_effect, this, Placement::Side::Right);
-    m_effect->setWindowTitle(m_service.selectedEffectName());
+    m_effect->setWindowTitle(m_service.effects().selectedEffectName());
     m_effect->show();
     m_effect->enableEffectControls(m_service.linked());
 }
@@ -243,7 +243,7 @@ NoteCutWindow *MainWindow::noteCutWindow() const { return m_noteCut; }
 void MainWindow::chooseClickedEffect()
 {
     CommandOrigin from(this);
-    m_service.chooseEffect(lstEffects->currentRow());
+    m_service.effects().chooseEffect(lstEffects->currentRow());
 }
 
 void MainWindow::moveEffectSelection(int key)
@@ -285,7 +285,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // command that waits: the editor closes when it is done, and stays open if it is not.
     CommandOrigin from(this);
     if (!unsavedSettled) {
-        Task<PedalService::Result> settle = m_service.settleUnsavedParameters(QStringLiteral("closing the editor"));
+        Task<PedalService::Result> settle = m_service.settings().settleUnsavedParameters(QStringLiteral("closing the editor"));
         if (!settle.done()) {
             event->ignore();
             std::move(settle).then([this, from](PedalService::Result r) {

@@ -31,7 +31,7 @@ void MainWindow::showOutcome(const CommandOutcome &outcome)
     if (std::exchange(m_uploadStatusShown, false) &&
         (outcome.kind == CommandOutcome::Kind::Done || outcome.kind == CommandOutcome::Kind::Failed))
         return;
-    const QString text = EditorWords::outcome(outcome, m_service.refusalText(outcome.refusal));
+    const QString text = EditorWords::outcome(outcome, m_service.guard().refusalText(outcome.refusal));
     lblStatus->setText(text);
     lblStatus->setToolTip(text);
 }
@@ -44,32 +44,32 @@ void MainWindow::connectCommands()
     const auto starts = [this](auto *control, auto signal, auto command) {
         connect(control, signal, this, [this, command] { CommandOrigin::start(this, command); });
     };
-    starts(btnRequest, &QPushButton::clicked, [this] { return m_service.requestDeviceInformation(); });
+    starts(btnRequest, &QPushButton::clicked, [this] { return m_service.request().requestDeviceInformation(); });
     connect(btnAssign, &QPushButton::clicked, this, [this] {
         btnAssign->setEnabled(false); // until the pedal has had time to take it
         CommandOrigin from(this);
-        m_service.assign().then([this, from](PedalService::Result) {
+        m_service.settings().assign().then([this, from](PedalService::Result) {
             btnAssign->setEnabled(Gating::enabledFor(m_service.gate()).value(QStringLiteral("btnAssign"), true));
         });
     });
-    starts(btnSetFootswitchMode, &QPushButton::clicked, [this] { return m_service.setFootswitchMode(); });
-    starts(btnSetTuning, &QPushButton::clicked, [this] { return m_service.setTuning(); });
-    starts(btnSaveParameters, &QPushButton::clicked, [this] { return m_service.saveParameters(); });
-    starts(btnSaveParametersInfo, &QPushButton::clicked, [this] { return m_service.showSaveParametersInfo(); });
-    starts(btnUpload, &QPushButton::clicked, [this] { return m_service.uploadSelectedAlgorithm(); });
-    starts(menuLoadAlgorithmFromFile, &QAction::triggered, [this] { return m_service.uploadAlgorithmFile(); });
-    starts(menuUploadTuningsData, &QAction::triggered, [this] { return m_service.uploadTuningData(); });
-    starts(menuSavePreset, &QAction::triggered, [this] { return m_service.savePreset(); });
-    starts(menuLoadPreset, &QAction::triggered, [this] { return m_service.loadPreset(); });
+    starts(btnSetFootswitchMode, &QPushButton::clicked, [this] { return m_service.settings().setFootswitchMode(); });
+    starts(btnSetTuning, &QPushButton::clicked, [this] { return m_service.settings().setTuning(); });
+    starts(btnSaveParameters, &QPushButton::clicked, [this] { return m_service.settings().saveParameters(); });
+    starts(btnSaveParametersInfo, &QPushButton::clicked, [this] { return m_service.settings().showSaveParametersInfo(); });
+    starts(btnUpload, &QPushButton::clicked, [this] { return m_service.effects().uploadSelectedAlgorithm(); });
+    starts(menuLoadAlgorithmFromFile, &QAction::triggered, [this] { return m_service.effects().uploadAlgorithmFile(); });
+    starts(menuUploadTuningsData, &QAction::triggered, [this] { return m_service.settings().uploadTuningData(); });
+    starts(menuSavePreset, &QAction::triggered, [this] { return m_service.presets().savePreset(); });
+    starts(menuLoadPreset, &QAction::triggered, [this] { return m_service.presets().loadPreset(); });
     starts(menuRestoreBackup, &QAction::triggered, [this] { return m_service.backups().restore(); });
     connect(menuQuit, &QAction::triggered, this, &QWidget::close);
-    starts(menuSetAssignableParamsToDefault, &QAction::triggered, [this] { return m_service.resetAssignableParameters(true); });
-    starts(menuStandard, &QAction::triggered, [this] { return m_service.chooseInstrumentRange(0xFF); });
-    starts(menuLow, &QAction::triggered, [this] { return m_service.chooseInstrumentRange(0xBA); });
-    starts(menuStoreBypassStatus, &QAction::triggered, [this] { return m_service.chooseBypassStatus(true); });
-    starts(menuDoNotStoreBypassStatus, &QAction::triggered, [this] { return m_service.chooseBypassStatus(false); });
-    starts(menuRangeLimitOFF, &QAction::triggered, [this] { return m_service.chooseRangeLimit(false); });
-    starts(menuRangeLimitON, &QAction::triggered, [this] { return m_service.chooseRangeLimit(true); });
+    starts(menuSetAssignableParamsToDefault, &QAction::triggered, [this] { return m_service.settings().resetAssignableParameters(true); });
+    starts(menuStandard, &QAction::triggered, [this] { return m_service.settings().chooseInstrumentRange(0xFF); });
+    starts(menuLow, &QAction::triggered, [this] { return m_service.settings().chooseInstrumentRange(0xBA); });
+    starts(menuStoreBypassStatus, &QAction::triggered, [this] { return m_service.settings().chooseBypassStatus(true); });
+    starts(menuDoNotStoreBypassStatus, &QAction::triggered, [this] { return m_service.settings().chooseBypassStatus(false); });
+    starts(menuRangeLimitOFF, &QAction::triggered, [this] { return m_service.settings().chooseRangeLimit(false); });
+    starts(menuRangeLimitON, &QAction::triggered, [this] { return m_service.settings().chooseRangeLimit(true); });
     starts(menuFirmwareUpgradeMode, &QAction::triggered, [this] { return m_service.firmware().chooseUpgradeMode(); });
     connect(menuStartFirmwareUpgrade, &QAction::triggered, this, &MainWindow::showFirmwareUpgradeWindow);
     starts(menuEraseSettings, &QAction::triggered, [this] { return m_service.memory().eraseSettings(); });
@@ -80,17 +80,17 @@ void MainWindow::connectCommands()
     connect(lstEffects, &QListWidget::itemClicked, this, &MainWindow::chooseClickedEffect);
 
     // The link.
-    starts(menuScan, &QAction::triggered, [this] { return m_service.scanAndLink(); });
-    starts(menuConnect, &QAction::triggered, [this] { return m_service.link(); });
+    starts(menuScan, &QAction::triggered, [this] { return m_service.connection().scanAndLink(); });
+    starts(menuConnect, &QAction::triggered, [this] { return m_service.connection().link(); });
     connect(menuDisconnect, &QAction::triggered, this, [this] {
         // Unsaved assignable values are asked about first; Unlink waits for Save Parameters.
         CommandOrigin from(this);
-        m_service.settleUnsavedParameters(QStringLiteral("unlinking")).then([this, from](PedalService::Result r) {
+        m_service.settings().settleUnsavedParameters(QStringLiteral("unlinking")).then([this, from](PedalService::Result r) {
             if (r == PedalService::Result::Done)
-                m_service.unlink();
+                m_service.connection().unlink();
         });
     });
-    starts(menuLinkSimulated, &QAction::triggered, [this] { return m_service.linkSimulated(); });
+    starts(menuLinkSimulated, &QAction::triggered, [this] { return m_service.connection().linkSimulated(); });
 
     // Editor-only items.
     connect(menuInfo, &QMenu::aboutToShow, this, &MainWindow::logEditorVersion);
@@ -110,14 +110,14 @@ void MainWindow::connectCommands()
     };
     connect(&history, &QUndoStack::indexChanged, this, showHistory);
     connect(&history, &QUndoStack::cleanChanged, this, showHistory);
-    starts(menuUndo, &QAction::triggered, [this] { return m_service.undo(); });
+    starts(menuUndo, &QAction::triggered, [this] { return m_service.edits().undo(); });
     connect(menuCompare, &QAction::triggered, this, [this] {
         if (!compareWindow()->isVisible())
             Placement::besideMain(compareWindow(), this, Placement::Side::Right);
         compareWindow()->show();
         compareWindow()->raise();
     });
-    starts(menuRedo, &QAction::triggered, [this] { return m_service.redo(); });
+    starts(menuRedo, &QAction::triggered, [this] { return m_service.edits().redo(); });
     connect(menuShowEffectWindow, &QAction::triggered, this, [this] {
         if (!m_effect)
             return;

@@ -262,7 +262,7 @@ void MainWindow::createMidiChannelMenu()
         midiChannelItems[size_t(i)] = a;
         connect(a, &QAction::triggered, this, [this, i] {
             CommandOrigin from(this);
-            m_service.chooseMidiChannel(i);
+            m_service.settings().chooseMidiChannel(i);
             showMarks(); // the mark shows what the pedal reported, not the click
         });
     }

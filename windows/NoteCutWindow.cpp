@@ -40,7 +40,7 @@ NoteCutWindow::NoteCutWindow(PedalService &service, QWidget *parent)
     });
     connect(btnSave, &QPushButton::clicked, this, [this] {
         CommandOrigin from(this);
-        m_service.saveNoteFilters(chosenNotes()).then(from.untilEnd());
+        m_service.settings().saveNoteFilters(chosenNotes()).then(from.untilEnd());
     });
 }
 

@@ -394,7 +394,7 @@ void settingsDump(const uint8_t *data, size_t size)
     SimBackend simulated(&clock, 1);
     std::optional<EditorCore> rig(std::in_place, documents, &prompts, &clock, &scan, &simulated);
     EditorCore &core = *rig;
-    finished(core.service.linkSimulated());
+    finished(core.service.connection().linkSimulated());
     check(core.comm.linked());
     SettingsMemory &memory = core.service.memory();
     memory.dumpStartMs = 1000;

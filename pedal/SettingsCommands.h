@@ -1,0 +1,45 @@
+#pragma once
+// The settings commands: assign, footswitch mode, tuning, note filters, Save Parameters, the
+// defaults, the pedal options (instrument range, bypass status, range limit, MIDI channel) and
+// the tuning table upload.
+
+#include "pedal/PedalPart.h"
+
+class SettingsCommands : public PedalPart {
+public:
+    explicit SettingsCommands(PedalCore &core) : PedalPart(core) {}
+
+    Task<Result> assign();
+    Result setFootswitchMode();
+    Task<Result> setTuning();
+    Task<Result> saveNoteFilters(QList<int> noteCodes);
+    std::optional<QList<int>> sentNoteFilters() const { return m_sentNoteFilters; }
+    // confirmed: the user chose to save already (see settleUnsavedParameters); not asked again.
+    // Failed when the store message did not reach the pedal whole.
+    Task<Result> saveParameters(bool confirmed = false);
+    void showSaveParametersInfo();
+    // The assignable parameters back to their defaults on the running effect; tellUser adds
+    // the reminder that they are not stored until Save Parameters.
+    Task<Result> resetAssignableParameters(bool tellUser);
+    Task<Result> chooseInstrumentRange(quint8 range);
+    Result chooseBypassStatus(bool store);
+    Result chooseRangeLimit(bool on);
+    Result chooseMidiChannel(int item);
+    Task<UploadResult> uploadTuningData();
+    // Before the editor lets the pedal go (occasion: "closing the editor", "unlinking"): with
+    // unsaved assignable parameters, asks once whether to save them first. Done when the caller
+    // may go on: nothing unsaved, Discard, or Save Parameters done (without asking again);
+    // Cancelled for Cancel; otherwise the save's own result, its reason already shown.
+    Task<Result> settleUnsavedParameters(QString occasion);
+
+    // For Restore Backup: the store message of Save Parameters with the ten assignable values
+    // the records hold.
+    Task<> sendStoreSettings();
+
+    // For Save Local Preset: asks the pedal for its values first, logs the command's banner,
+    // and tells whether they are known now.
+    Task<bool> readValuesToSave(Command command, QString what, QString banner);
+
+private:
+    QByteArray buildAssignMessage();
+};
