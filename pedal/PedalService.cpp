@@ -1,7 +1,7 @@
 // The pedal service: its families on the state they share, the runner of their commands, and the
 // labels of the main window. Each family has a file of its own: PedalGuard.cpp (what each command
-// needs), PedalRequest.cpp (the device information request and its read-backs), PedalLiveEdits.cpp
-// (controls, the dial throttle, history replays), PedalSettingsCommands.cpp (assign, tuning, Save
+// needs), DeviceRequest.cpp (the device information request and its read-backs), LiveEdits.cpp
+// (controls, the dial throttle, history replays), SettingsCommands.cpp (assign, tuning, Save
 // Parameters, the pedal options), PedalFiles.cpp (backups and presets), PedalLink.cpp (the link)
 // and EffectChoice.cpp (the effect list and the algorithm uploads).
 #include "pedal/PedalService.h"
