@@ -152,7 +152,7 @@ int runFirmware(Invocation &i)
     }
     if (found == Bootloader::Answer::NoAnswer) {
         // No bootloader: the pedal's firmware answers the device information request, or nothing does.
-        comm.setLegacyUpgradeMode(false);
+        upgrade.forgetLegacyWay();
         Cli::finish(s.service().request().requestDeviceInformation());
         s.prompts->messages.clear(); // a failed request is worded here, from how it ended
         if (s.lost) {

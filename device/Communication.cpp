@@ -368,7 +368,7 @@ Task<bool> Communication::openLink()
             co_await m_prompts->tell(QStringLiteral("Connection to bootloader failed"));
             // No bootloader there: the pedal runs its firmware, so the line goes back to its
             // normal settings, Upgrade Mode goes off, and the link goes on as a normal one.
-            m_upgradeModeChosen = false;
+            m_link.upgradeModeChosen(false);
             setLineSettings(NormalLine);
             m_d2xx->SetFTDeviceDataCharacteristics();
             emit bootloaderHandshakeFailed();

@@ -53,11 +53,9 @@ public:
     bool linked() const { return m_link.linked(); }
     bool bootloaderLinked() const { return m_link.bootloaderLinked(); } // the line reached the bootloader
     // Upgrade Mode: the next link shakes hands with the bootloader; on while the line talks to it.
-    bool firmwareUpgradeMode() const { return m_upgradeModeChosen; }
-    void setFirmwareUpgradeMode(bool on) { m_upgradeModeChosen = on; }
+    bool firmwareUpgradeMode() const { return m_link.upgradeModeOn(); }
     // Link without the device information request (the bootloader could not answer it).
-    bool legacyUpgradeMode() const { return m_legacyUpgradeMode; }
-    void setLegacyUpgradeMode(bool on) { m_legacyUpgradeMode = on; }
+    bool legacyUpgradeMode() const { return m_link.legacyWay(); }
     // What happened to the link, told from above (see LinkState for what each may follow).
     bool upgradeStarted() { return m_link.upgradeStarted(); }
     bool upgradeEnded() { return m_link.upgradeEnded(); }
@@ -65,6 +63,9 @@ public:
     bool answered(int firmware, int algorithm) { return m_link.answered(firmware, algorithm); }
     bool watchingForReturn() { return m_link.watchingForReturn(); }
     bool cameBack() { return m_link.cameBack(); }
+    bool requestDecided(GateState gate) { return m_link.requestDecided(gate); }
+    bool upgradeModeChosen(bool on) { return m_link.upgradeModeChosen(on); }
+    bool legacyWayTaken(bool on) { return m_link.legacyWayTaken(on); }
 
     // The chosen device and the texts of the main window's device label and serial menu item.
     QString deviceSerialNumber() const { return m_deviceSerialNumber; }
@@ -195,8 +196,6 @@ private:
     FtdiBackend *m_simBackend = nullptr;
     QSet<FtdiBackend *> m_watched;
     LinkState m_link;
-    bool m_upgradeModeChosen = false;
-    bool m_legacyUpgradeMode = false;
     QString m_deviceSerialNumber;
     QString m_deviceLabel = NoDeviceFound;
     QString m_serialMenuText = QStringLiteral("Device Serial: ");

@@ -21,6 +21,12 @@ bool LinkState::go(State to)
     return true;
 }
 
+void LinkState::setGate(GateState gate)
+{
+    m_gate = gate;
+    emit gateChanged(gate);
+}
+
 bool LinkState::linking()
 {
     if (m_state == State::Linking || m_state == State::Upgrading)
@@ -39,14 +45,18 @@ bool LinkState::bootloaderReached()
     }
     if (m_state != State::Upgrading)
         return false;
-    return go(State::Bootloader);
+    go(State::Bootloader);
+    setGate(GateState::BootloaderLinked);
+    return true;
 }
 
 bool LinkState::linkedUp()
 {
     if (m_state != State::Linking)
         return false;
-    return go(m_reachedBootloader ? State::Bootloader : State::RunningFirmware);
+    go(m_reachedBootloader ? State::Bootloader : State::RunningFirmware);
+    setGate(m_reachedBootloader ? GateState::BootloaderLinked : GateState::Linked);
+    return true;
 }
 
 bool LinkState::linkFailed()
@@ -77,6 +87,10 @@ bool LinkState::upgradeEnded()
 {
     if (m_state != State::Upgrading && m_state != State::Bootloader)
         return false;
+    // Back from the bootloader the firmware runs, and a request decides again; a bootloader
+    // that was never reached leaves the gate as it was.
+    if (m_state == State::Bootloader)
+        setGate(GateState::Linked);
     return go(State::RunningFirmware);
 }
 
@@ -91,6 +105,8 @@ bool LinkState::unlinked()
 {
     if (m_state == State::WaitingForReturn)
         return false;
+    m_gateBeforeUnlink = m_gate;
+    setGate(GateState::Unlinked);
     if (m_state == State::Linking) {
         // The device being opened went away: the link under way no longer stands on an old one.
         m_wasLinked = false;
@@ -113,4 +129,26 @@ bool LinkState::cameBack()
     if (m_state != State::WaitingForReturn)
         return false;
     return go(State::NotLinked);
+}
+
+bool LinkState::requestDecided(GateState gate)
+{
+    const bool decision = gate == GateState::FirmwareTooOld || gate == GateState::AlgorithmTooOld ||
+                          gate == GateState::RequestPassed;
+    if (!decision || m_state != State::RunningFirmware)
+        return false;
+    setGate(gate);
+    return true;
+}
+
+bool LinkState::upgradeModeChosen(bool on)
+{
+    m_upgradeModeChosen = on;
+    return true;
+}
+
+bool LinkState::legacyWayTaken(bool on)
+{
+    m_legacyWay = on;
+    return true;
 }

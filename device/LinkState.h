@@ -1,7 +1,12 @@
 #pragma once
-// The link's state: whether a pedal is linked, and what the line talks to. Each change is an
-// event named for what happened; an event the current state cannot take is refused (false)
-// and changes nothing.
+// The link's state: whether a pedal is linked, what the line talks to, what may be done with it
+// (its gate), whether Upgrade Mode is chosen and the link is the legacy way into the bootloader,
+// and whether an unplugged pedal is watched for. Each change is an event named for what
+// happened; an event the current state cannot take is refused (false) and changes nothing.
+// Only the line (Communication) and the pedal service's families send events (the layer check
+// holds every other file to the queries).
+
+#include "device/GateState.h"
 
 #include <QObject>
 
@@ -29,6 +34,15 @@ public:
     // links, as the firmware and algorithm labels are).
     int firmware() const { return m_firmware; }
     int algorithm() const { return m_algorithm; }
+    // What may be done with the link (the main window's enabled commands and the guard follow
+    // it), and what it was when the link last ended.
+    GateState gate() const { return m_gate; }
+    GateState gateBeforeUnlink() const { return m_gateBeforeUnlink; }
+    // Upgrade Mode: the next link shakes hands with the bootloader; on while the line talks to it.
+    bool upgradeModeOn() const { return m_upgradeModeChosen; }
+    // The legacy way: link without the device information request (the bootloader cannot answer it).
+    bool legacyWay() const { return m_legacyWay; }
+    bool watchingForReturnNow() const { return m_state == State::WaitingForReturn; }
 
     // Events.
     bool linking();                   // a device is being opened
@@ -42,12 +56,19 @@ public:
     bool unlinked();                  // the device was closed on request
     bool watchingForReturn();         // the lost pedal is watched for
     bool cameBack();                  // the watch ended (the pedal is back, or it is no longer awaited)
+    // The device information request (or the effect chosen) decided the gate: the firmware or
+    // the algorithm is too old, or both checks passed. Only while the firmware runs.
+    bool requestDecided(GateState gate);
+    bool upgradeModeChosen(bool on);  // Upgrade Mode chosen, or turned off
+    bool legacyWayTaken(bool on);     // the link is (or is no longer) the legacy way into the bootloader
 
 signals:
     void stateChanged(LinkState::State state);
+    void gateChanged(GateState gate);
 
 private:
     bool go(State to);
+    void setGate(GateState gate);
     bool isLinkedState() const;
 
     State m_state = State::NotLinked;
@@ -56,4 +77,8 @@ private:
     bool m_reachedBootloader = false; // while Linking: the handshake reached the bootloader
     int m_firmware = 0;
     int m_algorithm = -1;
+    GateState m_gate = GateState::Startup;
+    GateState m_gateBeforeUnlink = GateState::Startup;
+    bool m_upgradeModeChosen = false;
+    bool m_legacyWay = false;
 };

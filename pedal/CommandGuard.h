@@ -2,7 +2,7 @@
 // The one table of what each command needs: the pedal service refuses from it, and the main
 // window's enabled states come from it.
 
-#include "pedal/GateState.h"
+#include "device/GateState.h"
 
 #include <optional>
 

@@ -116,7 +116,7 @@ Task<EffectChoice::UploadResult> EffectChoice::uploadAlgorithmFile(QString path)
         // As for a carried image, the pedal is asked again and must answer with an effect the editor
         // knows; a file may hold an older algorithm than the editor's, which the answer then tells.
         const bool answered = r != UploadResult::Done || co_await requestDeviceInformation() == Result::Done;
-        if (!answered && m_gate != GateState::AlgorithmTooOld)
+        if (!answered && gate() != GateState::AlgorithmTooOld)
             co_return UploadResult::Unconfirmed;
         co_return r;
     });

@@ -73,7 +73,7 @@ bool FirmwareUpgrade::upgradeModeOn() const { return m_comm.firmwareUpgradeMode(
 
 void FirmwareUpgrade::setUpgradeMode(bool on)
 {
-    m_comm.setFirmwareUpgradeMode(on);
+    m_comm.upgradeModeChosen(on);
     emit upgradeModeChanged(on);
 }
 
@@ -82,6 +82,8 @@ Task<> FirmwareUpgrade::tell(QString text)
     m_lastMessage = text;
     co_await m_prompts.tell(text);
 }
+
+void FirmwareUpgrade::forgetLegacyWay() { m_comm.legacyWayTaken(false); }
 
 void FirmwareUpgrade::restoreNormalLine()
 {
@@ -93,7 +95,6 @@ void FirmwareUpgrade::enterBootloaderReady()
 {
     if (!m_comm.bootloaderLinked()) // the legacy way's link reached it already
         m_comm.bootloaderReached();
-    m_service.connection().bootloaderLinked();
     // Start Firmware Upgrade: no background poll, no transport error lines while the
     // bootloader talks.
     m_comm.stopPoll();
@@ -115,7 +116,7 @@ Task<> FirmwareUpgrade::chooseUpgradeMode()
         }
         setUpgradeMode(true);
         if (!m_comm.linked() || m_comm.bootloaderLinked() || m_comm.linkState().firmware() < 9) {
-            m_comm.setLegacyUpgradeMode(true);
+            m_comm.legacyWayTaken(true);
             co_return;
         }
         const Refusal busy = m_service.guard().refusal(PedalService::Command::Request, true);
@@ -169,20 +170,20 @@ Task<Bootloader::Answer> FirmwareUpgrade::findBootloader()
     if (m_comm.bootloaderLinked())
         co_return Bootloader::Answer::Ack;
     m_comm.stopPoll();
-    m_comm.setFirmwareUpgradeMode(true);
+    m_comm.upgradeModeChosen(true);
     m_comm.upgradeStarted();
     QString text;
     const Bootloader::Answer a = co_await m_boot.synchronise(&text);
     m_log.addConsoleLine(QStringLiteral("received Byte from bootloader: ") + text);
     if (a == Bootloader::Answer::Ack) {
-        m_comm.setLegacyUpgradeMode(true); // no device information request: the bootloader cannot answer it
+        m_comm.legacyWayTaken(true); // no device information request: the bootloader cannot answer it
         setUpgradeMode(true);
         enterBootloaderReady();
         co_return a;
     }
     co_await m_clock.activity(0); // an unplug is reported by the backend as an event
     m_comm.upgradeEnded();
-    m_comm.setFirmwareUpgradeMode(false);
+    m_comm.upgradeModeChosen(false);
     restoreNormalLine();
     if (m_comm.linked())
         m_comm.startPoll();
@@ -477,8 +478,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::restartDevice(int expectNumber)
             m_d2xx.ReportDeviceErrors = true;
             restoreNormalLine();
             m_comm.upgradeEnded();
-            m_service.connection().bootloaderLeft();
-            m_comm.setLegacyUpgradeMode(false);
+            m_comm.legacyWayTaken(false);
             const PedalService::Result r = co_await m_service.request().requestDeviceInformation();
             if (m_comm.linked())
                 m_comm.startPoll();

@@ -80,6 +80,9 @@ public:
     Task<Outcome> verifyImage(QByteArray image, int number);
 
     bool running() const { return m_running; }
+    // The bootloader was not found where the tool looked: the link is no longer the legacy way,
+    // so the device information request runs again.
+    void forgetLegacyWay();
     // The last upgrade stopped part-way: the pedal's firmware is erased or incomplete.
     bool flashIncomplete() const { return m_flashIncomplete; }
     // The last upgrade wrote everything but could not read it back.

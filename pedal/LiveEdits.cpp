@@ -312,7 +312,7 @@ void LiveEdits::onDialTick()
     m_dialTimer->stop();
     if (m_pendingDials.isEmpty())
         return;
-    if (m_comm.exchangeBusy() || m_clock.waiting()) {
+    if (m_core.guard->busy()) {
         m_dialTimer->start(100); // the pedal is busy with another command: the dials wait their turn
         return;
     }

@@ -3,7 +3,7 @@
 // editor knows it, and each other. The service owns it; each family (PedalPart) works on it.
 // Nothing outside the service and its families sees it.
 
-#include "pedal/GateState.h"
+#include "device/GateState.h"
 #include "pedal/ParameterCatalogue.h"
 #include "pedal/PedalHolds.h"
 #include "pedal/PedalState.h"
@@ -64,8 +64,6 @@ struct PedalCore {
 
     // The pedal as the editor knows it.
     PedalState state;
-    GateState gate = GateState::Startup;
-    GateState gateBeforeUnlink = GateState::Startup;
     PedalHolds holds;
     bool requestInProgress = false;
     bool bootloaderAnswered = false; // the last request was answered by the pedal's bootloader

@@ -27,7 +27,7 @@ Refusal PedalGuard::refusal(Command command, bool beforeRequest, Busy busy) cons
         return {Reason::Busy};
     if (!m_comm.linked())
         return {Reason::NotLinked};
-    if (m_comm.bootloaderLinked() || m_gate == GateState::BootloaderLinked)
+    if (m_comm.bootloaderLinked() || gate() == GateState::BootloaderLinked)
         return {Reason::BootloaderLinked};
     if (beforeRequest)
         return {};
@@ -37,10 +37,10 @@ Refusal PedalGuard::refusal(Command command, bool beforeRequest, Busy busy) cons
     // The settings memory tools are for a pedal in trouble: only the link matters to them.
     if (command == Command::MemoryTool || command == Command::RawWrite)
         return m_bootloaderAnswered ? inBootloader : Refusal{};
-    if (command != Command::Request && m_gate == GateState::FirmwareTooOld)
+    if (command != Command::Request && gate() == GateState::FirmwareTooOld)
         return Refusal::tooOld(Reason::FirmwareTooOld, m_deviceFirmwareText, latestFirmwareNumber);
     const CommandGuard::Needs needs = CommandGuard::needs(command);
-    if (needs.currentAlgorithm && m_gate == GateState::AlgorithmTooOld)
+    if (needs.currentAlgorithm && gate() == GateState::AlgorithmTooOld)
         return Refusal::tooOld(Reason::AlgorithmTooOld, m_deviceAlgorithmText, latestAlgorithmNumber);
     if (needs.completeAnswer && !m_state.reported)
         return Refusal::notKnown(Reason::SettingsUnknown, m_state.unknownReason);

@@ -24,12 +24,10 @@ PedalLink::PedalLink(PedalCore &core) : PedalPart(core)
 
 void PedalLink::onUnlinked()
 {
-    m_gateBeforeUnlink = m_gate;
     m_state.reported.reset();
     forgetValues(QStringLiteral("no pedal is linked"));
     m_holds.forget();
     noteValues();
-    setGate(GateState::Unlinked);
 }
 
 void PedalLink::refreshDeviceList() { m_comm.refreshDeviceList(); }
@@ -72,7 +70,6 @@ Task<> PedalLink::link(bool askForSettings)
             co_return;
         }
         m_bootloaderAnswered = false;
-        setGate(m_comm.bootloaderLinked() ? GateState::BootloaderLinked : GateState::Linked);
         if (m_comm.bootloaderLinked())
             m_log.writeLogLine(QStringLiteral("device information request skipped: the line talks to the bootloader"));
         else if (askForSettings && !m_comm.legacyUpgradeMode())
@@ -80,14 +77,15 @@ Task<> PedalLink::link(bool askForSettings)
     });
 }
 
-bool PedalLink::watchingForReturn() const { return m_returnWatch->isActive(); }
+bool PedalLink::watchingForReturn() const { return m_comm.linkState().watchingForReturnNow(); }
 
 void PedalLink::onDeviceLost()
 {
     // Only a pedal that ran its firmware is waited for: a bootloader has its own way back.
-    const bool normal = m_gateBeforeUnlink == GateState::Linked || m_gateBeforeUnlink == GateState::RequestPassed ||
-                        m_gateBeforeUnlink == GateState::AlgorithmTooOld ||
-                        m_gateBeforeUnlink == GateState::FirmwareTooOld;
+    const GateState before = m_comm.linkState().gateBeforeUnlink();
+    const bool normal = before == GateState::Linked || before == GateState::RequestPassed ||
+                        before == GateState::AlgorithmTooOld ||
+                        before == GateState::FirmwareTooOld;
     if (!m_relinkWhenBack || !normal || m_firmware->running() || m_comm.firmwareUpgradeMode())
         return;
     m_lostBackend = m_d2xx.backend();
@@ -107,7 +105,7 @@ void PedalLink::onDeviceLost()
 
 void PedalLink::lookForLostPedal()
 {
-    if (m_clock.waiting())
+    if (m_core.guard->busy())
         return; // a command (or its question) is under way: looked for again at the next tick
     // Linked by hand meanwhile (to this pedal or another), or Upgrade Mode chosen (the pedal will
     // come back in its bootloader): nothing to offer.

@@ -23,10 +23,6 @@ public:
     // when it is back, keeping the editor's values; set by the editor's windows.
     void setRelinkWhenBack(bool on) { m_relinkWhenBack = on; }
     bool watchingForReturn() const;
-    // The firmware upgrade tells where the link is: its bootloader listens, or (after Go) the
-    // pedal runs its firmware again.
-    void bootloaderLinked() { setGate(GateState::BootloaderLinked); }
-    void bootloaderLeft() { setGate(GateState::Linked); }
 
     // For the service: the line reported the pedal gone, or unlinked.
     void onDeviceLost();

@@ -5,6 +5,8 @@
 #include "pedal/PedalGuard.h"
 #include "pedal/PedalService.h"
 
+#include "device/Communication.h"
+
 bool PedalPart::allowed(Command command, const QString &what, bool beforeRequest)
 {
     return m_core.guard->allowed(command, what, beforeRequest);
@@ -17,11 +19,9 @@ Refusal PedalPart::refusal(Command command, bool beforeRequest) const
     return m_core.guard->refusal(command, beforeRequest);
 }
 
-void PedalPart::setGate(GateState state)
-{
-    m_core.gate = state;
-    emit m_service.gateChanged(state);
-}
+GateState PedalPart::gate() const { return m_comm.linkState().gate(); }
+
+void PedalPart::setGate(GateState state) { m_comm.requestDecided(state); }
 
 void PedalPart::forgetValues(const QString &reason)
 {

@@ -35,8 +35,6 @@ protected:
     BackupRestore *&m_backups = m_core.backups;
 
     PedalState &m_state = m_core.state;
-    GateState &m_gate = m_core.gate;
-    GateState &m_gateBeforeUnlink = m_core.gateBeforeUnlink;
     PedalHolds &m_holds = m_core.holds;
     bool &m_requestInProgress = m_core.requestInProgress;
     bool &m_bootloaderAnswered = m_core.bootloaderAnswered;
@@ -67,6 +65,8 @@ protected:
     bool allowed(Command command, const QString &what, bool beforeRequest = false);
     void refuse(const QString &what, const Refusal &refusal);
     Refusal refusal(Command command, bool beforeRequest = false) const;
+    // Where the link stands (LinkState's gate), and the request's decision of it.
+    GateState gate() const;
     void setGate(GateState state);
     void forgetValues(const QString &reason);
     void noteValues();

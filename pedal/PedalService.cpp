@@ -42,6 +42,7 @@ PedalService::PedalService(DiagnosticLog &log, UserFiles &files, Prompts &prompt
 
     connect(&comm, &Communication::labelsChanged, this, &PedalService::labelsChanged);
     connect(&comm.linkState(), &LinkState::stateChanged, this, &PedalService::labelsChanged);
+    connect(&comm.linkState(), &LinkState::gateChanged, this, &PedalService::gateChanged);
     connect(&comm, &Communication::settingsDumpReceived, this, &PedalService::settingsDumpReceived);
     connect(&comm, &Communication::unlinked, this, [this] { m_link.onUnlinked(); });
     m_core.firmware = new FirmwareUpgrade(*this, *m_core.runner, log, prompts, clock, d2xx, comm, this);
@@ -59,6 +60,8 @@ PedalService::PedalService(DiagnosticLog &log, UserFiles &files, Prompts &prompt
 PedalService::~PedalService() = default;
 
 bool PedalService::linked() const { return m_core.comm.linked(); }
+
+GateState PedalService::gate() const { return m_core.comm.linkState().gate(); }
 
 bool PedalService::busy() const { return m_guard.busy(); }
 

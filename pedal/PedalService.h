@@ -12,7 +12,7 @@
 #include "pedal/CommandOutcome.h"
 #include "pedal/DeviceRequest.h"
 #include "pedal/EffectChoice.h"
-#include "pedal/GateState.h"
+#include "device/GateState.h"
 #include "pedal/LiveEdits.h"
 #include "pedal/PedalCore.h"
 #include "pedal/PedalFiles.h"
@@ -58,7 +58,7 @@ public:
     // The pedal's state as the editor knows it, where the link stands, and what the pedal holds
     // (the words its effect runs, when they were read, the values it keeps through power-off).
     const PedalState &state() const { return m_core.state; }
-    GateState gate() const { return m_core.gate; }
+    GateState gate() const;
     bool linked() const;
     const PedalHolds &holds() const { return m_core.holds; }
     // Whether a command holds the line now (see PedalGuard::busy).

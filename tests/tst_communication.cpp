@@ -279,7 +279,7 @@ private slots:
     void legacyUpgradeModeSendsNoRequest()
     {
         CoreRig rig(1);
-        rig.comm.setLegacyUpgradeMode(true);
+        rig.comm.legacyWayTaken(true);
         finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.comm.linked());
         QVERIFY(rig.scan.pedal()->record.isEmpty());
@@ -303,8 +303,8 @@ private slots:
         rig.scan.pedal()->inBootloader = true;
         rig.scan.pedal()->faults.nack = fault == 1;
         rig.scan.pedal()->faults.silent = fault == 2;
-        rig.comm.setFirmwareUpgradeMode(true);
-        rig.comm.setLegacyUpgradeMode(true);
+        rig.comm.upgradeModeChosen(true);
+        rig.comm.legacyWayTaken(true);
         QSignalSpy ready(&rig.comm, &Communication::bootloaderReady);
         finished(rig.service.connection().scanAndLink());
         QCOMPARE(rig.prompts.messages, QStringList{message});

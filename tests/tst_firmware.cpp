@@ -547,7 +547,7 @@ private slots:
         rig.scan.looksReal = true;
         SimulatedPedal *real = rig.scan.pedal();
         real->inBootloader = true;
-        rig.core.comm.setFirmwareUpgradeMode(true);
+        rig.core.comm.upgradeModeChosen(true);
         finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.core.comm.bootloaderLinked());
         const int before = int(real->record.size());

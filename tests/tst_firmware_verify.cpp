@@ -17,8 +17,8 @@ void holding(Rig &rig, int n, const QByteArray &record)
     rig.pedal()->state.flash.replace(0, int(image.size()), image);
     rig.pedal()->state.flash.replace(0x1FC00, int(record.size()), record);
     rig.pedal()->inBootloader = true;
-    rig.core.comm.setFirmwareUpgradeMode(true);
-    rig.core.comm.setLegacyUpgradeMode(true);
+    rig.core.comm.upgradeModeChosen(true);
+    rig.core.comm.legacyWayTaken(true);
     finished(rig.service.connection().linkSimulated());
     QVERIFY(rig.core.comm.bootloaderLinked());
 }
@@ -99,8 +99,8 @@ private slots:
         QCOMPARE(finished(rig.upgrade.upgrade()), FirmwareUpgrade::Outcome::Failed);
         // The run ends; a new one links as quarnelo-cli does.
         QVERIFY(rig.service.connection().unlink());
-        rig.core.comm.setFirmwareUpgradeMode(false);
-        rig.core.comm.setLegacyUpgradeMode(false);
+        rig.core.comm.upgradeModeChosen(false);
+        rig.core.comm.legacyWayTaken(false);
         rig.core.comm.chooseSimulatedPedal();
         finished(rig.service.connection().link(false));
         rig.pedal()->record.clear();

@@ -19,6 +19,10 @@ bool fire(LinkState &s, const QString &event)
     if (event == "unlinked") return s.unlinked();
     if (event == "watchingForReturn") return s.watchingForReturn();
     if (event == "cameBack") return s.cameBack();
+    if (event == "firmwareTooOld") return s.requestDecided(GateState::FirmwareTooOld);
+    if (event == "algorithmTooOld") return s.requestDecided(GateState::AlgorithmTooOld);
+    if (event == "requestPassed") return s.requestDecided(GateState::RequestPassed);
+    if (event == "decidedLinked") return s.requestDecided(GateState::Linked); // no decision of a request
     qFatal("unknown event %s", qPrintable(event));
 }
 
@@ -43,6 +47,78 @@ QStringList pathTo(const QString &from)
 class TestLinkState : public QObject {
     Q_OBJECT
 private slots:
+    // The gate (what may be done with the link) moves with the link's events: a link made sets
+    // it to Linked (or BootloaderLinked), a request decides it while the firmware runs, the
+    // bootloader reached for an upgrade and left again move it, an unlink or an unplug ends it
+    // (remembering what it was), and an event the state cannot take leaves it as it was.
+    void theGateFollowsTheLink_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<GateState>("gate");
+        QTest::addColumn<GateState>("before"); // the gate when the link last ended
+        using G = GateState;
+        const auto row = [](const char *name, const QStringList &events, G gate, G before = G::Startup) {
+            QTest::newRow(name) << events << gate << before;
+        };
+        row("at start", {}, G::Startup);
+        row("linked", {"linking", "linkedUp"}, G::Linked);
+        row("a link that failed changes nothing", {"linking", "linkFailed"}, G::Startup);
+        row("linked to the bootloader", {"linking", "bootloaderReached", "linkedUp"}, G::BootloaderLinked);
+        row("the request passed", {"linking", "linkedUp", "requestPassed"}, G::RequestPassed);
+        row("old firmware", {"linking", "linkedUp", "firmwareTooOld"}, G::FirmwareTooOld);
+        row("old algorithm, then passed", {"linking", "linkedUp", "algorithmTooOld", "requestPassed"}, G::RequestPassed);
+        row("only a request's decision", {"linking", "linkedUp", "decidedLinked"}, G::Linked);
+        row("no decision in the bootloader", {"linking", "bootloaderReached", "linkedUp", "requestPassed"},
+            G::BootloaderLinked);
+        row("no decision unlinked", {"requestPassed"}, G::Startup);
+        row("the bootloader reached for an upgrade",
+            {"linking", "linkedUp", "requestPassed", "upgradeStarted", "bootloaderReached"}, G::BootloaderLinked);
+        row("and left: the request decides again",
+            {"linking", "linkedUp", "requestPassed", "upgradeStarted", "bootloaderReached", "upgradeEnded"}, G::Linked);
+        row("a bootloader never reached leaves the gate",
+            {"linking", "linkedUp", "requestPassed", "upgradeStarted", "upgradeEnded"}, G::RequestPassed);
+        row("unlinked", {"linking", "linkedUp", "requestPassed", "unlinked"}, G::Unlinked, G::RequestPassed);
+        row("unplugged with old firmware", {"linking", "linkedUp", "firmwareTooOld", "lost"}, G::Unlinked,
+            G::FirmwareTooOld);
+        row("unplugged in the bootloader", {"linking", "bootloaderReached", "linkedUp", "lost"}, G::Unlinked,
+            G::BootloaderLinked);
+        row("watched for and back", {"linking", "linkedUp", "requestPassed", "lost", "watchingForReturn", "linking", "linkedUp"},
+            G::Linked, G::RequestPassed);
+    }
+    void theGateFollowsTheLink()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(GateState, gate);
+        QFETCH(GateState, before);
+        LinkState s;
+        QList<GateState> told;
+        connect(&s, &LinkState::gateChanged, this, [&](GateState g) { told << g; });
+        for (const QString &e : events)
+            fire(s, e);
+        QCOMPARE(s.gate(), gate);
+        QCOMPARE(s.gateBeforeUnlink(), before);
+        QCOMPARE(told.isEmpty() ? GateState::Startup : told.last(), gate); // each change is told
+    }
+
+    // Upgrade Mode and the legacy way are the machine's own flags, and an unplugged pedal that
+    // is watched for is its state: what the service asks is what the machine holds.
+    void theFlagsAndTheWatchAreTheMachines()
+    {
+        LinkState s;
+        QVERIFY(!s.upgradeModeOn() && !s.legacyWay() && !s.watchingForReturnNow());
+        s.upgradeModeChosen(true);
+        s.legacyWayTaken(true);
+        QVERIFY(s.upgradeModeOn() && s.legacyWay());
+        s.upgradeModeChosen(false);
+        s.legacyWayTaken(false);
+        QVERIFY(!s.upgradeModeOn() && !s.legacyWay());
+        for (const char *e : {"linking", "linkedUp", "lost", "watchingForReturn"})
+            fire(s, e);
+        QVERIFY(s.watchingForReturnNow());
+        fire(s, "cameBack");
+        QVERIFY(!s.watchingForReturnNow());
+    }
+
     void transitions_data()
     {
         QTest::addColumn<QString>("from");

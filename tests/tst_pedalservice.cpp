@@ -246,7 +246,7 @@ private slots:
     void linkToTheBootloaderAsksNothing()
     {
         CoreRig rig([](SimulatedPedal *p) { p->inBootloader = true; });
-        rig.core.comm.setFirmwareUpgradeMode(true); // Upgrade Mode chosen with firmware 9 or above
+        rig.core.comm.upgradeModeChosen(true); // Upgrade Mode chosen with firmware 9 or above
         finished(rig.service.connection().linkSimulated());
         QCOMPARE(rig.prompts.messages, QStringList{"Connection to bootloader succeeded, ready for firmware upgrade"});
         QCOMPARE(rig.pedal()->record.size(), 1); // 7F only

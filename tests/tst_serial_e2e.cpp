@@ -300,7 +300,7 @@ private slots:
     {
         PedalProcess pedal({});
         CoreRig rig = onPort(pedal.path());
-        rig.comm.setLegacyUpgradeMode(true); // link only
+        rig.comm.legacyWayTaken(true); // link only
         finished(rig.service.connection().scanAndLink());
         QVERIFY(rig.comm.sendHexMessage("0C5000000000", 6));
         QByteArray dump;
@@ -403,7 +403,7 @@ private slots:
         auto *ports = new ReturningPorts(QStringList{port, other}, SerialPortBackend::PortScan::Never);
         CoreRig rig{std::unique_ptr<Clock>(clock), std::unique_ptr<FtdiBackend>(ports)};
         rig.service.connection().setRelinkWhenBack(true);
-        rig.comm.setLegacyUpgradeMode(true); // linked without a request, which would need the wire's time
+        rig.comm.legacyWayTaken(true); // linked without a request, which would need the wire's time
         rig.comm.chooseDevice(ports, port, "Quarnelo MK3");
         finished(rig.service.connection().link());
         QVERIFY(rig.comm.linked());
@@ -450,8 +450,8 @@ private slots:
     {
         PedalProcess pedal({"--start-in-bootloader"});
         CoreRig rig = onPort(pedal.path());
-        rig.comm.setFirmwareUpgradeMode(true);
-        rig.comm.setLegacyUpgradeMode(true);
+        rig.comm.upgradeModeChosen(true);
+        rig.comm.legacyWayTaken(true);
         rig.core.d2xx->ReportDeviceErrors = true;
         finished(rig.service.connection().scanAndLink());
         // A pseudo-terminal cannot take even parity; the exchange works all the same.

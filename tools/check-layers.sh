@@ -122,6 +122,15 @@ while IFS= read -r hit; do
         status=1
     fi
 done < <(grep -nE '\.(startsWith|endsWith|chop|chopped|replace|filter|section)\(' cli/*.cpp cli/*.h)
+# The link machine's events are sent by the line and the pedal service's families only; the views,
+# the tool and the updater ask it and start commands.
+events=$(grep -rnE '(comm|linkState\(\))\.(linking|bootloaderReached|linkedUp|linkFailed|answered|upgradeStarted|upgradeEnded|lost|unlinked|watchingForReturn|cameBack|requestDecided|upgradeModeChosen|legacyWayTaken)\(' \
+    --include='*.h' --include='*.cpp' windows cli app update || true)
+if [ -n "$events" ]; then
+    echo "a link event sent from outside the pedal service (start a command of the service instead):"
+    echo "$events"
+    status=1
+fi
 if [ -n "$tool" ]; then
     if [ ! -x "$tool" ]; then
         echo "no command-line tool at $tool"

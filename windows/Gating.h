@@ -2,7 +2,7 @@
 // Which controls of the main window can be used in which link state: each control names the
 // command it starts, and the command guard (pedal/CommandGuard) says where it is offered.
 
-#include "pedal/GateState.h"
+#include "device/GateState.h"
 
 #include <QHash>
 #include <QString>

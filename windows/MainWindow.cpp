@@ -274,7 +274,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Inside a command's wait (an upgrade, an upload, a request): closing now would leave the
     // command half done and the editor running without its main window. The close is refused as
     // a whole, with a word, and can be made again once the command has ended.
-    if (m_core.clock->waiting()) {
+    if (m_service.busy()) {
         event->ignore();
         m_core.log.writeLogLine(QStringLiteral("close refused: a command with the pedal is under way"));
         m_core.prompts->notice(QStringLiteral("The editor cannot close while a command with the pedal is under way; "

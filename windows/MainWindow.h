@@ -3,7 +3,7 @@
 // the pedal service: it shows the service's state and turns clicks into calls of the service.
 
 #include "pedal/CommandOutcome.h"
-#include "pedal/GateState.h"
+#include "device/GateState.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #pragma once
-// Where the link to the pedal stands, as far as what may be done with it: decided by the pedal
-// service from the link and the device information answer.
+// Where the link to the pedal stands, as far as what may be done with it: a part of the link's
+// state (LinkState), moved by the link's events and the device information answer.
 
 enum class GateState {
     Startup,          // no link yet
