@@ -47,6 +47,11 @@ PedalService::PedalService(DiagnosticLog &log, UserFiles &files, Prompts &prompt
     connect(&comm, &Communication::unlinked, this, [this] { m_link.onUnlinked(); });
     m_core.firmware = new FirmwareUpgrade(*this, *m_core.runner, log, prompts, clock, d2xx, comm, this);
     connect(m_core.firmware, &FirmwareUpgrade::bootloaderReady, this, &PedalService::bootloaderReady);
+    // How far an upgrade got: blocks written, then blocks read back, of the image's blocks.
+    connect(m_core.firmware, &FirmwareUpgrade::progress, m_core.runner,
+            [this](int block, int blocks) { m_core.runner->progressed(block, blocks); });
+    connect(m_core.firmware, &FirmwareUpgrade::readBackProgress, m_core.runner,
+            [this](int block, int blocks) { m_core.runner->progressed(block, blocks); });
     m_core.memory = new SettingsMemory(*this, *m_core.runner, log, prompts, clock, d2xx, comm, this);
     m_backups = std::make_unique<BackupRestore>(m_core);
     m_core.backups = m_backups.get();

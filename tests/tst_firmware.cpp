@@ -380,8 +380,19 @@ private slots:
         const bool atGo = BootFault::Step(step) == BootFault::Step::Go;
         const bool readBack = BootFault::Step(step) == BootFault::Step::ReadBack;
 
+        QList<CommandOutcome> ended;
+        QObject::connect(&rig.service, &PedalService::commandEnded, &rig.service,
+                         [&](const CommandOutcome &o) { ended << o; });
         const qint64 started = rig.clock.nowMs();
         const auto outcome = finished(rig.upgrade.upgrade());
+        // The upgrade tells once how it ended, and how far it got: a block that failed is
+        // preceded by the blocks written whole.
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().kind, CommandOutcome::Kind::Failed);
+        if (BootFault::Step(step) == BootFault::Step::Block) {
+            QCOMPARE(ended.first().stepsDone, block);
+            QCOMPARE(ended.first().stepsKnown, 210);
+        }
         // A whole upgrade takes about 25 s of this clock (the wire's pace, and waits that look
         // every 10 ms); a fault adds at most one time limit (10 s for the erase, 1 s for any
         // other answer).
