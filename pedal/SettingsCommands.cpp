@@ -38,31 +38,46 @@ QByteArray SettingsCommands::buildAssignMessage()
     return message;
 }
 
+Task<SettingsCommands::Result> SettingsCommands::sendSetting(Setting setting)
+{
+    return run<Result>(*m_runner, setting.id, [this, setting]() -> Task<Result> {
+        if (!allowed(setting.needs, setting.what))
+            co_return Result::Refused;
+        const QByteArray message = setting.build();
+        if (!setting.question.isEmpty() && !m_applyingHistory) {
+            const bool yes = co_await m_prompts.ask(setting.question);
+            if (!yes)
+                co_return Result::Cancelled;
+        }
+        if (setting.purgeFirst)
+            m_d2xx.PurgeFTDeviceTX();
+        m_comm.sendMessage(message);
+        // Recorded before the pause: the replay of a step asks nothing and records nothing, and
+        // that holds only until the command first waits.
+        setting.record();
+        co_await m_clock.pause(100);
+        co_return Result::Done;
+    });
+}
+
 Task<SettingsCommands::Result> SettingsCommands::assign()
 {
-    return run<Result>(*m_runner, CommandId::Assign, [this]() -> Task<Result> {
-        if (!allowed(Command::Assign, QStringLiteral("Assign")))
-            co_return Result::Refused;
+    Setting assign{CommandId::Assign, Command::Assign, QStringLiteral("Assign")};
+    assign.build = [this] {
         m_log.writeLogLine(Banner.arg(QStringLiteral("ASSIGN")));
-        const QByteArray message = buildAssignMessage();
-        bool upload = true;
-        if (!m_applyingHistory)
-            upload = co_await m_prompts.ask(QStringLiteral("Upload Assignments?"));
-        if (!upload)
-            co_return Result::Cancelled;
-        m_comm.sendMessage(message);
-        // Recorded before the pause: the replay of a step asks nothing and records nothing, and that
-        // holds only until the command first waits.
+        return buildAssignMessage();
+    };
+    assign.question = QStringLiteral("Upload Assignments?");
+    assign.record = [this] {
         const auto before = std::exchange(m_sentAssignItems, m_state.assignItems), after = m_state.assignItems;
         if (before != after)
             m_core.edits->recordSetting(QStringLiteral("Assign"), before, after, [this](const auto &items) {
                 m_state.assignItems = items;
                 emit m_service.choicesChanged();
-                assign().detach();
+                this->assign().detach();
             });
-        co_await m_clock.pause(100);
-        co_return Result::Done;
-    });
+    };
+    return sendSetting(std::move(assign));
 }
 
 SettingsCommands::Result SettingsCommands::setFootswitchMode()
@@ -88,40 +103,33 @@ SettingsCommands::Result SettingsCommands::setFootswitchMode()
 
 Task<SettingsCommands::Result> SettingsCommands::setTuning()
 {
-    return run<Result>(*m_runner, CommandId::SetTuning, [this]() -> Task<Result> {
-        if (!allowed(Command::Tuning, QStringLiteral("Set Tuning")))
-            co_return Result::Refused;
+    Setting tuning{CommandId::SetTuning, Command::Tuning, QStringLiteral("Set Tuning")};
+    tuning.build = [this] {
         m_log.writeLogLine(Banner.arg(QStringLiteral("SET TUNING")));
         const QByteArray message = PedalMessages::tuning(m_state.tuningItem, m_state.semitoneVariation());
         m_log.writeLogLine(QStringLiteral("Tuning Message: ") + HexCodec::bytesToHexText(message));
-        bool set = true;
-        if (!m_applyingHistory)
-            set = co_await m_prompts.ask(QStringLiteral("Set new tuning?"));
-        if (!set)
-            co_return Result::Cancelled;
-        m_d2xx.PurgeFTDeviceTX();
-        m_comm.sendMessage(message);
-        // Recorded before the pause: the replay of a step asks nothing and records nothing, and that
-        // holds only until the command first waits.
+        return message;
+    };
+    tuning.question = QStringLiteral("Set new tuning?");
+    tuning.purgeFirst = true;
+    tuning.record = [this] {
         const auto after = std::make_pair(m_state.tuningItem, m_state.semitoneItem);
         const auto before = std::exchange(m_sentTuning, after);
         if (before != after)
-            m_core.edits->recordSetting(QStringLiteral("Tuning"), before, after, [this](std::pair<int, int> tuning) {
-                m_state.tuningItem = tuning.first;
-                m_state.semitoneItem = tuning.second;
+            m_core.edits->recordSetting(QStringLiteral("Tuning"), before, after, [this](std::pair<int, int> items) {
+                m_state.tuningItem = items.first;
+                m_state.semitoneItem = items.second;
                 emit m_service.choicesChanged();
                 setTuning().detach();
             });
-        co_await m_clock.pause(100);
-        co_return Result::Done;
-    });
+    };
+    return sendSetting(std::move(tuning));
 }
 
 Task<SettingsCommands::Result> SettingsCommands::saveNoteFilters(QList<int> noteCodes)
 {
-    return run<Result>(*m_runner, CommandId::NoteCut, [this, noteCodes]() mutable -> Task<Result> {
-        if (!allowed(Command::NoteFilters, QStringLiteral("Note Cut")))
-            co_return Result::Refused;
+    Setting filters{CommandId::NoteCut, Command::NoteFilters, QStringLiteral("Note Cut")};
+    filters.build = [this, noteCodes] {
         int first = 0xFF, second = 0xFF;
         for (int code : noteCodes) {
             if (first == 0xFF)
@@ -134,21 +142,20 @@ Task<SettingsCommands::Result> SettingsCommands::saveNoteFilters(QList<int> note
         const QByteArray message = PedalMessages::noteFilters(first, second);
         m_log.writeLogLine(QStringLiteral("Set note filters: ") + HexCodec::bytesToHexText(message));
         m_log.writeLogLine(QString::number(message.size()));
-        m_d2xx.PurgeFTDeviceTX();
-        m_comm.sendMessage(message);
-        // The pedal does not report its note filters: only a change from filters the editor sent
-        // can be taken back.
-        // Recorded before the pause: the replay of a step asks nothing and records nothing, and that
-        // holds only until the command first waits.
+        return message;
+    };
+    filters.purgeFirst = true;
+    // The pedal does not report its note filters: only a change from filters the editor sent
+    // can be taken back.
+    filters.record = [this, noteCodes] {
         const auto before = std::exchange(m_sentNoteFilters, noteCodes);
         if (before && *before != noteCodes)
             m_core.edits->recordSetting(QStringLiteral("Note Cut"), *before, noteCodes, [this](const QList<int> &codes) {
                 saveNoteFilters(codes).detach();
                 emit m_service.choicesChanged();
             });
-        co_await m_clock.pause(100);
-        co_return Result::Done;
-    });
+    };
+    return sendSetting(std::move(filters));
 }
 
 Task<bool> SettingsCommands::readValuesToSave(Command command, QString what, QString banner)

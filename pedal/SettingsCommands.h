@@ -5,6 +5,8 @@
 
 #include "pedal/PedalPart.h"
 
+#include <functional>
+
 class SettingsCommands : public PedalPart {
 public:
     explicit SettingsCommands(PedalCore &core) : PedalPart(core) {}
@@ -41,5 +43,19 @@ public:
     Task<bool> readValuesToSave(Command command, QString what, QString banner);
 
 private:
+    // A setting sent to the pedal, in the order every settings command keeps, written once in
+    // sendSetting: the guard (needs, what), the state (build: the message, its log lines), the
+    // question (none in a replay of the history), the message (after purging the line's transmit
+    // queue, for some), the step of the history (record), then the pedal's time to take it.
+    struct Setting {
+        CommandId id;
+        Command needs;
+        QString what;
+        std::function<QByteArray()> build;
+        QString question; // none when empty
+        bool purgeFirst = false;
+        std::function<void()> record;
+    };
+    Task<Result> sendSetting(Setting setting);
     QByteArray buildAssignMessage();
 };
