@@ -210,13 +210,13 @@ int runSend(Invocation &i)
         // The pedal is asked for its settings, so that they can be saved before the message.
         if (s.link(true) != Session::Linked::Yes) {
             if (!comm.linked())
-                s.err << CliPrompts::oneLine(comm.openFailureText()) << "\n";
+                CliPrompts::writeLines(s.err, comm.openFailureText());
             return s.done(Failed);
         }
     } else {
         if (!Cli::finish(comm.link())) {
             s.flush();
-            s.err << CliPrompts::oneLine(comm.openFailureText()) << "\n";
+            CliPrompts::writeLines(s.err, comm.openFailureText());
             return Failed;
         }
         QObject::connect(&comm, &Communication::messageWritten, &comm, [&s](const QString &text) { s.written << text; });

@@ -135,7 +135,7 @@ int runFirmware(Invocation &i)
         if (s.lost)
             s.err << "Could not open " << comm.deviceSerialNumber() << "\n";
         else
-            s.err << CliPrompts::oneLine(comm.openFailureText()) << "\n";
+            CliPrompts::writeLines(s.err, comm.openFailureText());
         return Failed;
     }
     // First look for the bootloader (a pedal plugged in with SHIFT held, or left there by an

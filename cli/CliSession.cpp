@@ -13,7 +13,7 @@ namespace Cli {
 bool CliPrompts::goOnWithoutBackup(const QString &fact)
 {
     questions << fact;
-    messages << Said{oneLine(fact) + (m_noBackup ? QStringLiteral(" Going on without one, as --no-backup asks.")
+    messages << Said{fact + (m_noBackup ? QStringLiteral(" Going on without one, as --no-backup asks.")
                                                  : QStringLiteral(" Nothing more was sent; --no-backup goes on without one.")),
                      std::nullopt};
     if (m_noBackup)
@@ -74,7 +74,7 @@ void CliPrompts::fixedMessage(Fixed what, int number)
     case Fixed::BootloaderConnectionFailed: return; // the firmware command words it
     default: break;
     }
-    messages << Said{oneLine(words(what, number)), what};
+    messages << Said{words(what, number), what};
 }
 
 bool CliPrompts::fixedQuestion(Fixed what)
@@ -111,7 +111,11 @@ QString targetWords(const Options &o)
     return QString();
 }
 
-QString CliPrompts::oneLine(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")); }
+void CliPrompts::writeLines(QTextStream &out, const QString &text)
+{
+    for (const QStringView line : QStringView(text).split(QStringLiteral("\r\n")))
+        out << line << "\n";
+}
 
 QString echo(const QString &text) { return OutsideText::shown(text, 40); }
 
@@ -229,7 +233,7 @@ void Session::flush()
 {
     QCoreApplication::processEvents(); // messages queued by a lost device
     for (const CliPrompts::Said &m : prompts->messages)
-        err << m.text << "\n";
+        CliPrompts::writeLines(err, m.text);
     prompts->messages.clear();
 }
 

@@ -32,7 +32,7 @@ public:
         QString text;
         std::optional<Fixed> fixed;
     };
-    void message(const QString &text) override { messages << Said{oneLine(text), std::nullopt}; }
+    void message(const QString &text) override { messages << Said{text, std::nullopt}; }
     // Next steps and fixed texts in the tool's words: its commands and options.
     QString words(NextStep step) const override;
     QString words(Fixed what, int number = -1) const override;
@@ -63,8 +63,8 @@ public:
     QList<Said> messages;
     QStringList questions;
 
-    // A message box's text as one line.
-    static QString oneLine(QString text);
+    // Writes a message as it is, each of its lines (the box's line breaks) a line of the terminal.
+    static void writeLines(QTextStream &out, const QString &text);
 
 private:
     bool m_yes;

@@ -106,7 +106,6 @@ fi
 allowed=(
     'cli/CliSession.cpp|!a.startsWith('                      # parse(): the tool's own arguments
     'cli/CliSession.cpp|q.replace('                          # targetWords(): its own options, quoted for a shell
-    'cli/CliSession.cpp|text.replace(QStringLiteral("\r\n")' # oneLine(): a message's lines on one terminal line
     'cli/CliSafety.cpp|argument.startsWith('                 # send @FILE: the tool's own argument
     'cli/CliUpdate.cpp|line.startsWith(name'                 # /proc/self/status, not the core's
     'cli/CliCommands.cpp|usage().section('                   # the tool's own usage text
