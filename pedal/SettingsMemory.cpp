@@ -90,7 +90,7 @@ Task<SettingsMemory::Outcome> SettingsMemory::eraseSettings()
         else
             question += QStringLiteral("No backup of the pedal's settings could be made: %1. Erase them anyway?")
                             .arg(backup.problem);
-        const bool confirmed = co_await m_prompts.ask(question);
+        const bool confirmed = co_await m_prompts.ask(question, Prompts::Preferred::No);
         if (!confirmed)
             co_return Outcome::Cancelled;
         m_log.writeLogLine(Banner.arg(QStringLiteral("ERASE EEPROM 1")));
@@ -119,7 +119,7 @@ Task<SettingsMemory::Outcome> SettingsMemory::eraseSettings()
 Task<SettingsMemory::Outcome> SettingsMemory::eraseWithQuestion(QString address)
 {
     return run<Outcome>(m_runner, CommandId::EraseMemory, [this, address]() mutable -> Task<Outcome> {
-        const bool confirmed = co_await m_prompts.ask(QStringLiteral("Erase EEPROM now?"));
+        const bool confirmed = co_await m_prompts.ask(QStringLiteral("Erase EEPROM now?"), Prompts::Preferred::No);
         if (!confirmed)
             co_return Outcome::Cancelled;
         co_return co_await erase(address);

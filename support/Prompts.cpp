@@ -28,7 +28,7 @@ void Prompts::openSaveOrDiscard(const QString &text, const QString &saveName, Re
 {
     auto yes = Reply<bool>::make();
     yes->whenGiven([yes = yes.get(), answer] { answer->give(*yes->value() ? Choice::Save : Choice::Cancel); });
-    openQuestion(saveOrDiscardAsYesNo(text, saveName), yes);
+    openQuestion(saveOrDiscardAsYesNo(text, saveName), Preferred::Yes, yes);
 }
 
 Prompts::Choice ScriptedPrompts::saveOrDiscard(const QString &text, const QString &)
@@ -43,10 +43,12 @@ Prompts::Choice ScriptedPrompts::saveOrDiscard(const QString &text, const QStrin
 
 bool ScriptedPrompts::goOnWithoutBackup(const QString &fact) { return question(fact); }
 
-void ScriptedPrompts::openQuestion(const QString &text, Reply<bool>::Ptr answer)
+void ScriptedPrompts::openQuestion(const QString &text, Preferred preferred, Reply<bool>::Ptr answer)
 {
+    if (preferred == Preferred::No)
+        preferringNo << text;
     if (!holdQuestions) {
-        ImmediatePrompts::openQuestion(text, std::move(answer));
+        ImmediatePrompts::openQuestion(text, preferred, std::move(answer));
         return;
     }
     questions << text;
@@ -58,7 +60,7 @@ void ScriptedPrompts::openQuestion(const QString &text, Reply<bool>::Ptr answer)
 void ScriptedPrompts::openFixedQuestion(Fixed what, Reply<bool>::Ptr answer)
 {
     if (holdQuestions)
-        openQuestion(words(what), std::move(answer));
+        openQuestion(words(what), Preferred::Yes, std::move(answer));
     else
         ImmediatePrompts::openFixedQuestion(what, std::move(answer));
 }
@@ -131,6 +133,9 @@ QString Prompts::words(Fixed what, int number) const
         return QStringLiteral("Delete all the pedal's settings? The algorithm and every other setting (presets, "
                               "assignments) are deleted.");
     case Fixed::ClosingUpgrade: return QStringLiteral("closing the firmware upgrade");
+    case Fixed::LeftBypassed:
+        return QStringLiteral("The pedal is bypassed: the firmware upgrade switched bypass on, and it could not be "
+                              "switched off again. Switch bypass off to hear the effect.");
     }
     return QString();
 }
@@ -139,7 +144,10 @@ void ImmediatePrompts::fixedMessage(Fixed what, int number) { message(words(what
 
 bool ImmediatePrompts::fixedQuestion(Fixed what) { return question(words(what)); }
 
-void Prompts::openFixedQuestion(Fixed what, Reply<bool>::Ptr answer) { openQuestion(words(what), std::move(answer)); }
+void Prompts::openFixedQuestion(Fixed what, Reply<bool>::Ptr answer)
+{
+    openQuestion(words(what), Preferred::Yes, std::move(answer));
+}
 
 void Prompts::openFixedMessage(Fixed what, int number, Reply<bool>::Ptr closed)
 {
@@ -154,10 +162,10 @@ Task<T> Prompts::answerOf(typename Reply<T>::Ptr reply)
     co_return co_await m_clock->reply<T>(reply);
 }
 
-Task<bool> Prompts::ask(QString text)
+Task<bool> Prompts::ask(QString text, Preferred preferred)
 {
     auto answer = Reply<bool>::make();
-    openQuestion(text, answer);
+    openQuestion(text, preferred, answer);
     return answerOf<bool>(answer);
 }
 
@@ -183,6 +191,8 @@ Task<> Prompts::tellFixed(Fixed what, int number)
 }
 
 void Prompts::show(const QString &text) { openMessage(text, Reply<bool>::make()); }
+
+void Prompts::show(const QString &text, Source source) { openMessageFrom(source, text, Reply<bool>::make()); }
 
 Task<Prompts::Choice> Prompts::askSaveOrDiscard(QString text, QString saveName)
 {

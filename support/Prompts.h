@@ -48,10 +48,14 @@ public:
         DefaultsNotSaved,           // the assignable defaults are set but not stored in the pedal
         EraseSettingsWarning,       // the lines that open the question before Erase Settings
         ClosingUpgrade,             // the name of the close of the firmware upgrade, as a refusal names it
+        LeftBypassed,               // after an upgrade: bypass, switched on for it, could not be switched off
     };
     // Before something that would lose changes: save them first (saveName names the command that
     // does, e.g. "Save Parameters"), go on without them, or stay where things are.
     enum class Choice { Save, Discard, Cancel };
+    // The answer a question offers first (what Enter chooses): No for a question whose Yes loses
+    // something for good (erasing the settings, going back to an older firmware).
+    enum class Preferred { Yes, No };
 
     virtual ~Prompts() = default;
     // The clock whose waits the questions are (EditorCore attaches its own): while a question is
@@ -65,7 +69,7 @@ public:
     // The steps a command awaits: the view opens the question (never a nested event loop) and
     // the command resumes with the answer, e.g. `const bool yes = co_await prompts.ask(text);`.
     // A yes/no question; true for Yes.
-    Task<bool> ask(QString text);
+    Task<bool> ask(QString text, Preferred preferred = Preferred::Yes);
     // A fixed text (see Fixed), in this view's words.
     Task<bool> askFixed(Fixed what);
     // A message box; the command goes on once it is closed.
@@ -85,6 +89,10 @@ public:
     // A message box that ends something that does not wait (a refusal, a change made at once):
     // shown, and nobody waits for it to close.
     void show(const QString &text);
+    // Which part of the editor a message comes from, where the pedal is not its subject: a view
+    // says so with it (the editor in its box's title).
+    enum class Source { Pedal, VersionCheck };
+    void show(const QString &text, Source source);
     // A message that must not hold up a command under way (a command refused while another one
     // runs): shown without waiting for the person to close it, and without holding the window.
     virtual void notice(const QString &text) { show(text); }
@@ -98,8 +106,9 @@ protected:
     };
     // What a view does: opens the question, message or dialog, and gives the answer to the reply
     // once the person has given it (at once, for a view that answers by itself).
-    virtual void openQuestion(const QString &text, Reply<bool>::Ptr answer) = 0;
+    virtual void openQuestion(const QString &text, Preferred preferred, Reply<bool>::Ptr answer) = 0;
     virtual void openMessage(const QString &text, Reply<bool>::Ptr closed) = 0;
+    virtual void openMessageFrom(Source, const QString &text, Reply<bool>::Ptr closed) { openMessage(text, closed); }
     virtual void openFixedQuestion(Fixed what, Reply<bool>::Ptr answer);
     virtual void openFixedMessage(Fixed what, int number, Reply<bool>::Ptr closed);
     virtual void openSaveOrDiscard(const QString &text, const QString &saveName, Reply<Choice>::Ptr answer);
@@ -132,7 +141,7 @@ public:
                              const QString &defaultSuffix) = 0;
 
 protected:
-    void openQuestion(const QString &text, Reply<bool>::Ptr answer) override { answer->give(question(text)); }
+    void openQuestion(const QString &text, Preferred, Reply<bool>::Ptr answer) override { answer->give(question(text)); }
     void openMessage(const QString &text, Reply<bool>::Ptr closed) override
     {
         message(text);
@@ -174,6 +183,7 @@ public:
     QStringList messages;
     QList<QUrl> opened;
     QStringList questions;
+    QStringList preferringNo; // the questions among them whose first answer is No
     std::deque<bool> answers;   // next answers to questions; Yes when empty
     std::deque<Choice> choices; // next answers to save-or-discard questions; Cancel when empty
     std::deque<QString> files;  // next file dialog results; cancel when empty
@@ -185,7 +195,7 @@ public:
     void answerHeld(bool yes);
 
 protected:
-    void openQuestion(const QString &text, Reply<bool>::Ptr answer) override;
+    void openQuestion(const QString &text, Preferred preferred, Reply<bool>::Ptr answer) override;
     void openFixedQuestion(Fixed what, Reply<bool>::Ptr answer) override;
 
 private:

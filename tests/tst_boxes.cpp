@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 // The editor with its own message boxes (WidgetPrompts), on the simulated pedal.
@@ -132,6 +133,56 @@ private slots:
             QCOMPARE(box.frame.topLeft(), Placement::onto(centred.size(), centred.topLeft(), screen));
         }
         rig.clock.setDriven(false);
+    }
+
+    // What Enter answers: Yes for an everyday question, No where Yes loses something for good
+    // (erasing the settings, a downgrade) and where a command would go on without a backup.
+    void enterAnswersNoWhereYesLosesSomething_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("preferred");
+        QTest::newRow("an everyday question") << 0 << int(QMessageBox::Yes);
+        QTest::newRow("a question whose Yes loses something") << 1 << int(QMessageBox::No);
+        QTest::newRow("going on without a backup") << 2 << int(QMessageBox::No);
+    }
+    void enterAnswersNoWhereYesLosesSomething()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, preferred);
+        QTemporaryDir docs;
+        BoxRig rig(docs.path());
+        rig.editor->main()->show();
+        rig.clock.setDriven(true);
+        std::optional<bool> answer;
+        const auto answered = [&](Task<bool> asked) -> Task<> { answer = co_await asked; };
+        Task<> asking = answered(kind == 0   ? rig.prompts.ask("Upload?")
+                                 : kind == 1 ? rig.prompts.ask("Erase?", Prompts::Preferred::No)
+                                             : rig.prompts.askGoOnWithoutBackup("No backup could be made."));
+        QMessageBox *box = nullptr;
+        QVERIFY(rig.clock.runUntil([&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
+                                   1000));
+        QCOMPARE(int(box->standardButton(box->defaultButton())), preferred);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(rig.clock.runUntil([&] { return answer.has_value(); }, 1000));
+        QCOMPARE(*answer, preferred == int(QMessageBox::Yes));
+        rig.clock.setDriven(false);
+    }
+
+    // Offline, the version check's error keeps its words, and its box's title says where it
+    // comes from: the pedal is not its subject.
+    void theVersionChecksErrorSaysWhereItComesFrom()
+    {
+        QTemporaryDir docs;
+        BoxRig rig(docs.path());
+        rig.editor->main()->show();
+        rig.core.update.server = QUrl("http://127.0.0.1:9"); // nothing listens: refused at once
+        QVERIFY(rig.core.update.checkScheduled());
+        rig.clock.advance(1000);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())), 10000);
+        QVERIFY2(box->text().startsWith("Error: "), qPrintable(box->text()));
+        QCOMPARE(box->windowTitle(), QString("Quarnelo Editor: Version Check"));
+        box->accept();
     }
 };
 

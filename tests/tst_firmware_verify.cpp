@@ -334,6 +334,8 @@ private slots:
         QCOMPARE(finished(rig.upgrade.upgrade()), FirmwareUpgrade::Outcome::Cancelled);
         QCOMPARE(rig.prompts.questions.mid(asked),
                  QStringList{"The pedal runs firmware 15. Write Firmware_14 and go back to the older firmware 14?"});
+        // Enter answers No: a downgrade is chosen, never slipped into.
+        QVERIFY(rig.prompts.preferringNo.contains(rig.prompts.questions.at(asked)));
         QVERIFY(rig.logged("firmware downgrade from 15 to 14 asked: No"));
         QVERIFY(rig.pedal()->messagesWith(0x43).isEmpty()); // nothing erased
         QVERIFY(rig.core.comm.bootloaderLinked());

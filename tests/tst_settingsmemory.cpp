@@ -71,6 +71,7 @@ private slots:
                  QString("- uploading the Quarnelo MK3 algorithm once again from \"Upload Selected\" button"));
         QCOMPARE(questionLine(q, 9), QString("- click Save Parameters, Set Tuning, Assign"));
         QVERIFY2(questionLine(q, 11).startsWith("A backup of the pedal's settings was saved in "), qPrintable(q));
+        QCOMPARE(rig.prompts.preferringNo, QStringList{q}); // Enter keeps the settings
     }
 
     void eraseSettingsWithAndWithoutTheMemoryCheck_data()
@@ -391,6 +392,7 @@ private slots:
         rig.console()->findChild<QPushButton *>(button)->click();
         QCOMPARE(rig.received(), written);
         QCOMPARE(rig.prompts.questions, questions);
+        QCOMPARE(rig.prompts.preferringNo.contains("Erase EEPROM now?"), questions.contains("Erase EEPROM now?"));
         if (logLine.isEmpty())
             QCOMPARE(rig.ctx.log.lineCount(), mark);
         else

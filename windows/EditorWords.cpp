@@ -77,6 +77,9 @@ QString fixed(Prompts::Fixed what, int number)
         }
             .join(QStringLiteral("\r\n"));
     case Fixed::ClosingUpgrade: return QStringLiteral("closing the firmware upgrade window");
+    case Fixed::LeftBypassed:
+        return QStringLiteral("The pedal is bypassed: the firmware upgrade switched bypass on, and it could not be "
+                              "switched off again. Switch Bypass off in the effect window once the pedal is linked.");
     }
     return QString();
 }

@@ -14,7 +14,6 @@
 #include <QPushButton>
 
 namespace {
-const QString Title = QStringLiteral("Quarnelo Editor");
 } // namespace
 
 QWidget *WidgetPrompts::owner() const
@@ -51,10 +50,10 @@ void WidgetPrompts::openCentred(QMessageBox *box, QWidget *owner, std::function<
 }
 
 void WidgetPrompts::askBox(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
-                           QMessageBox::StandardButton preferred, Reply<bool>::Ptr yes)
+                           QMessageBox::StandardButton preferred, Reply<bool>::Ptr yes, const QString &title)
 {
     QWidget *parent = owner();
-    auto *box = new QMessageBox(icon, Title, OutsideText::forTerminal(text), buttons, parent);
+    auto *box = new QMessageBox(icon, title, OutsideText::forTerminal(text), buttons, parent);
     box->setDefaultButton(preferred);
     openCentred(box, parent, [yes](QMessageBox *b) {
         yes->give(b->standardButton(b->clickedButton()) == QMessageBox::Yes ||
@@ -65,6 +64,12 @@ void WidgetPrompts::askBox(QMessageBox::Icon icon, const QString &text, QMessage
 void WidgetPrompts::openMessage(const QString &text, Reply<bool>::Ptr closed)
 {
     askBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok, std::move(closed));
+}
+
+void WidgetPrompts::openMessageFrom(Source source, const QString &text, Reply<bool>::Ptr closed)
+{
+    const QString title = source == Source::VersionCheck ? Title + QStringLiteral(": Version Check") : Title;
+    askBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok, std::move(closed), title);
 }
 
 void WidgetPrompts::notice(const QString &text)
@@ -79,9 +84,10 @@ void WidgetPrompts::notice(const QString &text)
     centreOn(box, parent);
 }
 
-void WidgetPrompts::openQuestion(const QString &text, Reply<bool>::Ptr answer)
+void WidgetPrompts::openQuestion(const QString &text, Preferred preferred, Reply<bool>::Ptr answer)
 {
-    askBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, std::move(answer));
+    askBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+           preferred == Preferred::No ? QMessageBox::No : QMessageBox::Yes, std::move(answer));
 }
 
 void WidgetPrompts::openSaveOrDiscard(const QString &text, const QString &saveName, Reply<Choice>::Ptr answer)

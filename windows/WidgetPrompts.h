@@ -23,8 +23,9 @@ public:
 protected:
     // Each opens its box or dialog window-modal (open(), never a nested event loop) and gives
     // the answer when it is closed; the command that asked resumes then.
-    void openQuestion(const QString &text, Reply<bool>::Ptr answer) override;
+    void openQuestion(const QString &text, Preferred preferred, Reply<bool>::Ptr answer) override;
     void openMessage(const QString &text, Reply<bool>::Ptr closed) override;
+    void openMessageFrom(Source source, const QString &text, Reply<bool>::Ptr closed) override;
     void openSaveOrDiscard(const QString &text, const QString &saveName, Reply<Choice>::Ptr answer) override;
     void openGoOnWithoutBackup(const QString &fact, Reply<bool>::Ptr answer) override;
     void openFileDialog(const FileRequest &request, Reply<QString>::Ptr chosen) override;
@@ -35,6 +36,7 @@ private:
     // called with the box when it is closed, and the box is deleted after.
     static void openCentred(QMessageBox *box, QWidget *owner, std::function<void(QMessageBox *)> done);
     void askBox(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
-                QMessageBox::StandardButton preferred, Reply<bool>::Ptr yes);
+                QMessageBox::StandardButton preferred, Reply<bool>::Ptr yes, const QString &title = Title);
+    inline static const QString Title = QStringLiteral("Quarnelo Editor");
     QPointer<QWidget> m_parent;
 };
