@@ -152,6 +152,21 @@ void UserFiles::loadUserSettings()
         reportUsbErrors = false;
 
     readOrCreateFlagFile(QStringLiteral("log.txt"), QString());
+
+    if (QFileInfo::exists(userFile(CheckVersionFlagFile))) {
+        bool ok = false;
+        t = readTextFile(userFile(CheckVersionFlagFile), &ok);
+        if (ok && t == QLatin1String("NO"))
+            checkVersionAtStart = false;
+        else if (ok && t == QLatin1String("YES"))
+            checkVersionAtStart = true;
+    }
+}
+
+void UserFiles::setCheckVersionAtStart(bool on)
+{
+    if (writeFlagFile(CheckVersionFlagFile, on))
+        checkVersionAtStart = on;
 }
 
 void UserFiles::trimLogFile()
@@ -167,9 +182,14 @@ void UserFiles::trimLogFile()
 
 bool UserFiles::rewriteFlagFile(const QString &fileName, bool yes)
 {
-    const QString path = userFile(fileName);
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(userFile(fileName)))
         return false;
+    return writeFlagFile(fileName, yes);
+}
+
+bool UserFiles::writeFlagFile(const QString &fileName, bool yes)
+{
+    const QString path = userFile(fileName);
     QString err;
     if (!writeTextFile(path, yes ? QStringLiteral("YES") : QStringLiteral("NO"), &err)) {
         if (m_prompts)

@@ -33,6 +33,12 @@ public:
     void trimLogFile();
     // Rewrites a YES/NO flag file, but only while it exists. Returns whether it was written.
     bool rewriteFlagFile(const QString &fileName, bool yes);
+    // Writes a YES/NO flag file, creating it when it is missing. Returns whether it was written.
+    bool writeFlagFile(const QString &fileName, bool yes);
+    // The switch of the version check at start: on unless its flag file says "NO". The file is
+    // written when the switch is first turned, so a folder of an earlier editor stays as it was.
+    inline static const QString CheckVersionFlagFile = QStringLiteral("CheckVersionAtStartup.txt");
+    void setCheckVersionAtStart(bool on);
 
     // Reads a text file: a byte-order mark is honoured, UTF-8 is the default and bytes
     // that are not valid UTF-8 are read as Latin-1. ok is false when it cannot be read.
@@ -42,6 +48,7 @@ public:
 
     bool showUpdateMessage = true;   // the show-update-message switch
     bool reportUsbErrors = false;    // the Report-USB-Errors setting
+    bool checkVersionAtStart = true; // whether the version check runs at start
 
 private:
     QString m_base;

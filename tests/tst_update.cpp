@@ -506,6 +506,34 @@ private slots:
         }
     }
 
+    // Info > Check for a New Version at Start: on by default without writing anything; turned
+    // off, it is kept in its flag file and the next start asks nothing; turned on again, it asks.
+    void theCheckAtStartCanBeTurnedOff()
+    {
+        QTemporaryDir documents;
+        QString flag;
+        {
+            EditorRig first(documents.path());
+            flag = first.user(UserFiles::CheckVersionFlagFile);
+            QVERIFY2(first.main()->menuCheckVersionAtStart->isChecked(), "on by default");
+            QVERIFY(first.ctx.update.checkScheduled());
+            QVERIFY(!QFile::exists(flag)); // a folder as an earlier editor left it
+            first.main()->menuCheckVersionAtStart->trigger();
+            QVERIFY(!first.main()->menuCheckVersionAtStart->isChecked());
+        }
+        QCOMPARE(fileBytes(flag), QByteArray("NO"));
+        {
+            EditorRig offline(documents.path());
+            QVERIFY(!offline.main()->menuCheckVersionAtStart->isChecked());
+            QVERIFY(!offline.ctx.update.checkScheduled());
+            offline.main()->menuCheckVersionAtStart->trigger();
+        }
+        QCOMPARE(fileBytes(flag), QByteArray("YES"));
+        EditorRig again(documents.path());
+        QVERIFY(again.main()->menuCheckVersionAtStart->isChecked());
+        QVERIFY(again.ctx.update.checkScheduled());
+    }
+
     void dontShowAgainWritesOnlyAnExistingFlagFile()
     {
         QTemporaryDir documents;

@@ -302,7 +302,7 @@ void UpdateService::checkForNewVersion()
     fetchNewestVersion([this](const VersionAnswer &a) {
         if (!a.ok) {
             m_log.writeLogLine(QStringLiteral("version check failed: ") + a.problem);
-            m_prompts.show(QStringLiteral("Error: ") + a.problem);
+            m_prompts.show(QStringLiteral("Error: ") + a.problem, Prompts::Source::VersionCheck);
             emit checkFailed(a.problem);
             return;
         }

@@ -43,6 +43,7 @@ void MainWindow::setUp()
     files.createProductFolder(QString::fromLatin1(UserFiles::MakerName), QString::fromLatin1(UserFiles::ProductName));
     files.loadUserSettings();
     menuShowUpdateMsg->setChecked(files.showUpdateMessage);
+    menuCheckVersionAtStart->setChecked(files.checkVersionAtStart);
     menuReportUSBErrors->setChecked(files.reportUsbErrors);
     files.trimLogFile();
 
@@ -54,7 +55,8 @@ void MainWindow::setUp()
 
     lstEffects->clear();
     lstEffects->addItems(m_service.effects().effectNames());
-    m_core.update.scheduleCheck();
+    if (files.checkVersionAtStart) // a musician who plays without a network can turn it off
+        m_core.update.scheduleCheck();
 
     editorVersionText = editorVersion();
     menuAppVersion->setText(menuAppVersion->text() + QLatin1Char(' ') + editorVersionText);

@@ -77,7 +77,7 @@ public:
             *menuDoNotStoreBypassStatus = nullptr, *menuRangeLimitOFF = nullptr, *menuRangeLimitON = nullptr;
     QAction *menuFirmwareUpgradeMode = nullptr, *menuStartFirmwareUpgrade = nullptr, *menuEraseSettings = nullptr;
     QAction *menuQuickStart = nullptr, *menuSupport = nullptr, *menuAppVersion = nullptr,
-            *menuNewAppVersion = nullptr, *menuUpdateNow = nullptr, *menuShowUpdateMsg = nullptr,
+            *menuNewAppVersion = nullptr, *menuUpdateNow = nullptr, *menuShowUpdateMsg = nullptr, *menuCheckVersionAtStart = nullptr,
             *menuSerialNumber = nullptr;
     std::array<QAction *, 8> lookItems{};
     std::array<QAction *, 17> midiChannelItems{};

@@ -150,6 +150,11 @@ void MainWindow::connectCommands()
         CommandOrigin from(this);
         m_core.files.rewriteFlagFile(QStringLiteral("ShowMessageVersionAtStartup.txt"), on);
     });
+    connect(menuCheckVersionAtStart, &QAction::triggered, this, [this] {
+        CommandOrigin from(this);
+        m_core.files.setCheckVersionAtStart(menuCheckVersionAtStart->isChecked());
+        menuCheckVersionAtStart->setChecked(m_core.files.checkVersionAtStart); // as the file says
+    });
     connect(menuSupport, &QAction::triggered, this, [this] { m_core.prompts->openExternal(QUrl(SupportPage)); });
     connect(menuOpenFilesFolder, &QAction::triggered, this, [this] {
         m_core.prompts->openExternal(QUrl::fromLocalFile(QDir(m_core.files.userFolder()).absolutePath()));

@@ -209,6 +209,9 @@ void MainWindow::buildMenus()
     menuUpdateNow->setEnabled(false);
     menuShowUpdateMsg = action(menuInfo, "menuShowUpdateMsg", QStringLiteral("Show Update Message"));
     menuShowUpdateMsg->setCheckable(true);
+    menuCheckVersionAtStart =
+        action(menuInfo, "menuCheckVersionAtStart", QStringLiteral("Check for a New Version at Start"));
+    menuCheckVersionAtStart->setCheckable(true);
     menuSerialNumber = action(menuInfo, "menuSerialNumber", QStringLiteral("Device Serial: "));
     menuSerialNumber->setEnabled(false);
 
