@@ -131,6 +131,7 @@ Task<> FirmwareUpgrade::chooseUpgradeMode()
             setUpgradeMode(false);
             co_return;
         }
+        m_bypassOffAfterUpgrade = !m_service.state().bypass;
         m_comm.sendMessage(PedalMessages::bypass(true));
         const bool holding = co_await m_prompts.askFixed(Prompts::Fixed::HoldShift);
         if (!holding) {
@@ -343,7 +344,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::upgradeImage(QByteArray image, i
     if (number < current) {
         const QString question =
             QStringLiteral("%1 Write %2 and go back to the older firmware %3?").arg(currentText, what).arg(number);
-        const bool yes = co_await m_prompts.ask(question);
+        const bool yes = co_await m_prompts.ask(question, Prompts::Preferred::No);
         m_log.writeLogLine(QStringLiteral("firmware downgrade from %1 to %2 asked: %3")
                                .arg(current)
                                .arg(number)
@@ -491,6 +492,7 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::restartDevice(int expectNumber)
                                        .arg(expectNumber));
                 outcome = Outcome::Failed;
             }
+            co_await switchBypassBackOff();
         }
         m_flashIncomplete = false;
         m_unverified = false;
@@ -498,6 +500,27 @@ Task<FirmwareUpgrade::Outcome> FirmwareUpgrade::restartDevice(int expectNumber)
         emit finished();
         co_return outcome;
     });
+}
+
+Task<> FirmwareUpgrade::switchBypassBackOff()
+{
+    if (!std::exchange(m_bypassOffAfterUpgrade, false))
+        co_return;
+    const std::optional<DeviceInformation> &reported = m_service.state().reported;
+    const bool answered = m_comm.linked() && !m_comm.bootloaderLinked() && reported;
+    if (answered && reported->bypass == 0)
+        co_return; // the new firmware started with bypass off
+    const Refusal refused = answered ? m_service.guard().refusal(PedalService::Command::Bypass) : Refusal{};
+    // The switch shows the pedal's bypass once its values were put on the controls.
+    if (answered && !refused && m_service.state().bypass && m_service.edits().setBypass(false) == LiveEdits::Result::Done) {
+        emit m_service.choicesChanged();
+        m_log.writeLogLine(QStringLiteral("bypass switched off again after the firmware upgrade, as it was before"));
+        co_return;
+    }
+    const QString why = refused ? m_service.guard().refusalText(refused)
+                                : QStringLiteral("the new firmware's settings were not read back");
+    m_log.writeLogLine(QStringLiteral("after the firmware upgrade the pedal is left bypassed: ") + why);
+    co_await m_prompts.tellFixed(Prompts::Fixed::LeftBypassed);
 }
 
 Task<bool> FirmwareUpgrade::closeWindow()

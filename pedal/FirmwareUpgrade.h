@@ -134,6 +134,9 @@ private:
     Task<bool> pedalGone();
     Task<> tell(QString text);
     Refusal refusalToStart() const;
+    // Bypass goes back off once the new firmware runs, when it was off before the upgrade
+    // switched it on; when it cannot, the person is told that the pedal is bypassed.
+    Task<> switchBypassBackOff();
 
     PedalService &m_service;
     CommandRunner &m_runner;
@@ -151,6 +154,7 @@ private:
     bool m_writtenAndVerified = false; // for the message of a Go that fails after an upgrade
     int m_downgradedFrom = -1;
     QString m_lastMessage;
+    bool m_bypassOffAfterUpgrade = false; // bypass was off before Upgrade Mode switched it on
 };
 
 // An upgrade's outcome as a command's (pedal/CommandRun.h).

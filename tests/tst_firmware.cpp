@@ -221,6 +221,51 @@ private slots:
         QVERIFY(rig.logged("read-back: the firmware number record holds firmware 15"));
     }
 
+    // Upgrade Mode switches bypass on; once the new firmware answers, bypass goes off again when
+    // it was off before. When it cannot, the person is told that the pedal is bypassed.
+    void afterTheUpgradeThePedalSoundsAsBefore_data()
+    {
+        QTest::addColumn<bool>("bypassedBefore");
+        QTest::addColumn<int>("answerValues"); // of the new firmware's answer; -1 whole
+        QTest::addColumn<bool>("offAgain");    // 0D 00 sent after the request
+        QTest::addColumn<bool>("told");
+        QTest::newRow("bypass off before: off again") << false << -1 << true << false;
+        QTest::newRow("bypassed before: stays bypassed") << true << -1 << false << false;
+        QTest::newRow("the new firmware's answer is incomplete: told") << false << 20 << false << true;
+    }
+    void afterTheUpgradeThePedalSoundsAsBefore()
+    {
+        QFETCH(bool, bypassedBefore);
+        QFETCH(int, answerValues);
+        QFETCH(bool, offAgain);
+        QFETCH(bool, told);
+        Rig rig(12);
+        finished(rig.service.connection().linkSimulated());
+        if (bypassedBefore)
+            QCOMPARE(rig.service.edits().setBypass(true), LiveEdits::Result::Done);
+        finished(rig.upgrade.chooseUpgradeMode());
+        QCOMPARE(rig.pedal()->state.bypass, quint8(1));
+        rig.pedal()->faults.shortAnswerValues = answerValues;
+        rig.upgrade.selectImage(QStringLiteral("Firmware_15"));
+        rig.pedal()->record.clear();
+        const qsizetype messagesBefore = rig.prompts.messages.size();
+        QCOMPARE(finished(rig.upgrade.upgrade()), answerValues < 0 ? FirmwareUpgrade::Outcome::Done
+                                                                    : FirmwareUpgrade::Outcome::Failed);
+        const QList<QByteArray> sent = rig.CoreRig::received();
+        const qsizetype request = sent.lastIndexOf(hex("0200"));
+        QVERIFY(request > 0);
+        QCOMPARE(sent.mid(request + 1).contains(hex("0D00")), offAgain);
+        QCOMPARE(rig.pedal()->state.bypass, quint8(offAgain ? 0 : 1));
+        QCOMPARE(rig.service.state().bypass, !offAgain && answerValues < 0);
+        QCOMPARE(rig.logged("bypass switched off again after the firmware upgrade, as it was before"), offAgain);
+        const QStringList shown = rig.prompts.messages.mid(messagesBefore);
+        QCOMPARE(std::count_if(shown.begin(), shown.end(), [](const QString &m) { return m.startsWith("The pedal is bypassed: "); }),
+                 told ? 1 : 0);
+        QCOMPARE(rig.logged("after the firmware upgrade the pedal is left bypassed: the new firmware's settings were "
+                            "not read back"),
+                 told);
+    }
+
     void theLegacyWay()
     {
         Rig rig(7);
