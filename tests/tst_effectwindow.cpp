@@ -501,6 +501,91 @@ private slots:
         QCOMPARE(d->angle(), -135);
     }
 
+    // A dial on the pedal's own scale moves by the steps it shows: each wheel notch, arrow key or
+    // drag past a step moves exactly one and sends one write; Page Up moves several; a move that
+    // would leave the shown step as it was sends nothing.
+    void steppedDialsMoveByTheirShownSteps_data()
+    {
+        QTest::addColumn<QString>("dial");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("startStep");
+        QTest::addColumn<int>("moved");  // steps
+        QTest::addColumn<int>("writes"); // one per input that changed the shown step, none otherwise
+        const QList<std::pair<const char *, int>> dials{{"dialLowPass", 24}, {"dialHighPass", 16}, {"dialRange", 22}};
+        for (const auto &[dial, full] : dials) {
+            const QByteArray d(dial);
+            QTest::newRow(d + ": three wheel notches") << dial << "wheel" << 3 << 4 << 3 << 3;
+            QTest::newRow(d + ": three notches down") << dial << "wheel down" << 3 << 4 << -3 << 3;
+            QTest::newRow(d + ": a fine wheel's quarter notches, twelve") << dial << "quarter notch" << 12 << 4 << 3 << 3;
+            QTest::newRow(d + ": three arrow keys") << dial << "up" << 3 << 4 << 3 << 3;
+            QTest::newRow(d + ": Page Up") << dial << "page up" << 1 << 4 << qMax(2, full / 6) << 1;
+            QTest::newRow(d + ": at the top, up again") << dial << "up" << 2 << full << 0 << 0;
+            QTest::newRow(d + ": at the bottom, a notch down") << dial << "wheel down" << 1 << 0 << 0 << 0;
+            QTest::newRow(d + ": a drag of two pixels a move") << dial << "drag" << 10 << 4 << -1 << -1;
+        }
+    }
+    void steppedDialsMoveByTheirShownSteps()
+    {
+        QFETCH(QString, dial);
+        QFETCH(QString, input);
+        QFETCH(int, times);
+        QFETCH(int, startStep);
+        QFETCH(int, moved);
+        QFETCH(int, writes);
+        QTemporaryDir docs;
+        settled rig(docs.path());
+        RotaryDial *d = rig.fx()->findChild<RotaryDial *>(dial);
+        QVERIFY(d);
+        // Put the dial on its start step as typing it would.
+        QTest::mouseDClick(d, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QVERIFY(d->valueEditor());
+        d->valueEditor()->setText(QString::number(startStep));
+        QTest::keyClick(d->valueEditor(), Qt::Key_Return);
+        rig.clock.advance(300);
+        QCOMPARE(d->shownStep(), startStep);
+        rig.received();
+
+        QStringList shown{d->valueText()};
+        const auto wheel = [&](int delta) {
+            QWheelEvent e(QPointF(20, 20), d->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(d, &e);
+        };
+        int drag = 0;
+        if (input == "drag")
+            QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        for (int i = 0; i < times; ++i) {
+            if (input == "wheel")
+                wheel(120);
+            else if (input == "wheel down")
+                wheel(-120);
+            else if (input == "quarter notch")
+                wheel(30);
+            else if (input == "up")
+                QTest::keyClick(d, Qt::Key_Up);
+            else if (input == "page up")
+                QTest::keyClick(d, Qt::Key_PageUp);
+            else if (input == "drag")
+                dragTo(d, {QPoint(20, 20 + (drag += 2))}); // down: less
+            rig.clock.advance(300); // past the dial throttle: each write goes out on its own
+            if (d->valueText() != shown.last())
+                shown << d->valueText();
+        }
+        if (input == "drag") {
+            QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20 + drag));
+            moved = d->shownStep() - startStep; // 20 px of drag: some steps, each shown
+            writes = -moved;
+            QVERIFY2(moved < 0, "a drag down moves down");
+        }
+        QCOMPARE(d->shownStep(), startStep + moved);
+        const QList<QByteArray> sent = rig.received();
+        QCOMPARE(sent.size(), writes);        // one write per step shown, none within a step
+        QCOMPARE(shown.size() - 1, writes);   // and each one shown
+        for (const QByteArray &w : sent)
+            QCOMPARE(quint8(w.at(0)), quint8(0x01));
+    }
+
     // A press on a dial, wherever it lands, moves nothing and sends nothing; so does a hand that
     // shakes by less than the drag's start.
     void pressDoesNotMoveADial_data()

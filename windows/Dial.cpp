@@ -37,9 +37,34 @@ void RotaryDial::setAngle(int angle)
 
 int RotaryDial::level() const { return positionToLevel(dialAngleToPosition(snapDialAngle(m_angle))); }
 
-void RotaryDial::stepBy(int positions)
+int RotaryDial::ownScaleSteps() const { return m_parameter >= 0 ? ValueText::steps(m_parameter) : 0; }
+
+int RotaryDial::stepAtPosition(int position) const
 {
-    const int p = std::clamp(dialAngleToPosition(snapDialAngle(m_angle)) + positions, 0, MaxPosition);
+    const int full = ownScaleSteps();
+    return full ? int(ownScaleWord(levelToWord(positionToLevel(position)), quint32(full))) : -1;
+}
+
+int RotaryDial::shownStep() const { return stepAtPosition(dialAngleToPosition(snapDialAngle(m_angle))); }
+
+void RotaryDial::showStep(int step)
+{
+    step = std::clamp(step, 0, ownScaleSteps());
+    if (step == shownStep())
+        return;
+    QString unused;
+    if (const std::optional<int> angle =
+            ValueText::stateOf(m_parameter, QString::number(step), ValueText::BareNumber::Step, &unused))
+        setAngle(*angle);
+}
+
+void RotaryDial::stepBy(int steps)
+{
+    if (ownScaleSteps()) {
+        showStep(shownStep() + steps);
+        return;
+    }
+    const int p = std::clamp(dialAngleToPosition(snapDialAngle(m_angle)) + steps, 0, MaxPosition);
     setAngle(positionToAngle(p));
 }
 
@@ -81,7 +106,9 @@ void RotaryDial::mouseMoveEvent(QMouseEvent *event)
     m_dragPosition = std::clamp<qreal>(m_dragPosition + (m_lastY - y) * speed, 0, MaxPosition);
     m_lastY = y;
     const int position = int(std::lround(m_dragPosition));
-    if (position != dialAngleToPosition(snapDialAngle(m_angle)))
+    if (ownScaleSteps())
+        showStep(stepAtPosition(position)); // whole steps: a move within one sends nothing
+    else if (position != dialAngleToPosition(snapDialAngle(m_angle)))
         setAngle(positionToAngle(position));
     event->accept();
 }
@@ -213,12 +240,17 @@ bool RotaryDial::eventFilter(QObject *watched, QEvent *event)
 
 void RotaryDial::wheelEvent(QWheelEvent *event)
 {
-    // One notch (120) moves four positions, about fifteen levels.
-    m_wheelRemainder += event->angleDelta().y();
-    const int notches = m_wheelRemainder / 30;
-    m_wheelRemainder -= notches * 30;
-    if (notches)
-        stepBy(notches);
+    // One notch (120) moves one step of a dial on the pedal's own scale; on a dial of levels it
+    // moves four positions, about fifteen levels, or with Shift one position. A wheel that scrolls
+    // finer than a notch adds up to one. (Some desktops turn a wheel with Shift sideways.)
+    const QPoint delta = event->angleDelta();
+    m_wheelRemainder += delta.y() != 0 ? delta.y() : delta.x();
+    const bool fine = event->modifiers().testFlag(Qt::ShiftModifier);
+    const int unit = ownScaleSteps() || fine ? 120 : 30;
+    const int moves = m_wheelRemainder / unit;
+    m_wheelRemainder -= moves * unit;
+    if (moves)
+        stepBy(moves);
     event->accept();
 }
 
@@ -229,8 +261,8 @@ void RotaryDial::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right: stepBy(1); break;
     case Qt::Key_Down:
     case Qt::Key_Left: stepBy(-1); break;
-    case Qt::Key_PageUp: stepBy(27); break;
-    case Qt::Key_PageDown: stepBy(-27); break;
+    case Qt::Key_PageUp: stepBy(pageSteps()); break;
+    case Qt::Key_PageDown: stepBy(-pageSteps()); break;
     case Qt::Key_Home: setAngle(MinAngle); break;
     case Qt::Key_End: setAngle(MaxAngle); break;
     case Qt::Key_Return:

@@ -20,8 +20,12 @@ public:
     void setAngle(int angle);
     // The level the dial stands at (0..1023), as shown on it.
     int level() const;
-    // Keyboard and wheel move the dial along its travel.
-    void stepBy(int positions);
+    // Keyboard and wheel move the dial along its travel: a dial on the pedal's own scale (Low
+    // Pass, High Pass, Range) by whole steps of its scale, any other by travel positions. A move
+    // that would leave the shown value as it was moves nothing.
+    void stepBy(int steps);
+    // The step of the pedal's own scale the dial shows (0..steps), or -1 for a dial of levels.
+    int shownStep() const;
     // The effect parameter the dial edits (ParameterCatalogue): its value is shown and typed in
     // the pedal's own terms (ValueText). Without one the dial shows its level.
     void setParameter(int parameter);
@@ -54,6 +58,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Its own scale's full step count (24, 16, 22), 0 for a dial of levels.
+    int ownScaleSteps() const;
+    int stepAtPosition(int position) const;
+    // What Page Up and Page Down move: a tenth of the travel, or a sixth of the own scale.
+    int pageSteps() const { return ownScaleSteps() ? qMax(2, ownScaleSteps() / 6) : 27; }
+    // Moves to the step's angle (the one a typed step gives) when it differs from the shown one.
+    void showStep(int step);
     void applyTypedValue();
     void closeValueEditor();
     void placeValueEditor();
