@@ -416,6 +416,13 @@ private slots:
         NoteCutWindow *w = rig.main()->noteCutWindow();
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QString("Note Cut"));
+        // Each of its ten controls says what it does, and so does the window.
+        const QList<QAbstractButton *> controls = w->findChildren<QAbstractButton *>();
+        QCOMPARE(controls.size(), 10);
+        for (QAbstractButton *c : controls)
+            QVERIFY2(!c->toolTip().isEmpty(), qPrintable(c->objectName() + " has no hint"));
+        auto *purpose = w->findChild<QLabel *>("lblNoteCutPurpose");
+        QVERIFY(purpose && purpose->isVisible() && purpose->text().startsWith("Cuts the pedal's tracking"));
         w->btnSave->click();
         QCOMPARE(rig.received(), QList<QByteArray>{hex("09FFFF")});
         w->chkDdiesis3->setChecked(true);
@@ -584,6 +591,32 @@ private slots:
         QCOMPARE(shown.size() - 1, writes);   // and each one shown
         for (const QByteArray &w : sent)
             QCOMPARE(quint8(w.at(0)), quint8(0x01));
+    }
+
+    // The keyboard's focus on a dial is a solid 2-px ring in the look's accent colour, drawn
+    // around its travel: both rows of it at the top are the accent, and nothing is there without it.
+    void aDialWithTheFocusShowsIt()
+    {
+        QTemporaryDir docs;
+        linked rig(docs.path());
+        rig.fx()->show();
+        rig.fx()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.fx()));
+        RotaryDial *d = rig.fx()->dialDry;
+        const QColor accent = d->palette().color(QPalette::Highlight);
+        const auto topRows = [d] {
+            const QImage image = d->grab().toImage();
+            const int x = image.width() / 2, scale = int(d->devicePixelRatioF());
+            return QList<QColor>{image.pixelColor(x, 0), image.pixelColor(x, 2 * scale - 1)};
+        };
+        d->clearFocus();
+        for (const QColor &c : topRows())
+            QVERIFY2(c != accent, qPrintable(c.name()));
+        d->setFocus(Qt::TabFocusReason);
+        QVERIFY(d->hasFocus());
+        for (const QColor &c : topRows())
+            QVERIFY2(qAbs(c.red() - accent.red()) + qAbs(c.green() - accent.green()) + qAbs(c.blue() - accent.blue()) < 30,
+                     qPrintable(c.name() + " is not " + accent.name()));
     }
 
     // A press on a dial, wherever it lands, moves nothing and sends nothing; so does a hand that

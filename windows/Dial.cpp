@@ -323,8 +323,8 @@ void RotaryDial::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.drawText(knob, Qt::AlignCenter, shown);
 
-    if (hasFocus()) {
-        p.setPen(QPen(accent, 1, Qt::DotLine));
+    if (hasFocus()) { // a 2-px ring in the look's accent, outside the travel
+        p.setPen(QPen(accent, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(box.adjusted(-1, -1, 1, 1));
     }
@@ -393,8 +393,8 @@ void OnOffSwitch::paintEvent(QPaintEvent *)
     p.drawText(textArea(), Qt::AlignCenter, on ? QStringLiteral("ON") : QStringLiteral("OFF"));
     if (hasFocus()) {
         const QColor ring = m_onTrack.isValid() ? m_onTrack : pal.color(QPalette::Highlight);
-        p.setPen(QPen(ring, 1.5, Qt::DotLine));
+        p.setPen(QPen(ring, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius + 1, radius + 1);
     }
 }

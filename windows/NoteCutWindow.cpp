@@ -3,6 +3,7 @@
 #include "pedal/PedalService.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "windows/CommandOrigin.h"
@@ -20,6 +21,9 @@ NoteCutWindow::NoteCutWindow(PedalService &service, QWidget *parent)
         auto *box = new QCheckBox(QString::fromLatin1(texts[i]), this);
         box->setObjectName(QString::fromLatin1(names[i]));
         box->setGeometry(10 + (i % 4) * 52, 10 + (i / 4) * 28, 50, 22);
+        box->setToolTip(QStringLiteral("Cut the pedal's tracking of %1. At most two notes can be cut; Save sends "
+                                       "them.")
+                            .arg(QString::fromLatin1(texts[i])));
         *fields[size_t(i)] = box;
         // The change handler of every note box: count, then keep at most two chosen.
         connect(box, &QCheckBox::toggled, this, [this](bool checked) {
@@ -33,7 +37,16 @@ NoteCutWindow::NoteCutWindow(PedalService &service, QWidget *parent)
     btnGet = new QPushButton(QStringLiteral("Get"), this);
     btnGet->setObjectName(QStringLiteral("btnGet"));
     btnGet->setGeometry(116, 78, 96, 27);
-    WindowUnits::place(this, QSize(222, 115));
+    btnSave->setToolTip(QStringLiteral("Send the chosen notes to the pedal."));
+    btnGet->setToolTip(QStringLiteral("The pedal does not report its note filters, so Get reads nothing back."));
+    // What the window does, below its controls.
+    auto *about = new QLabel(QStringLiteral("Cuts the pedal's tracking of up to two low notes, A2 to E3, that "
+                                            "sound unclean an octave down."),
+                             this);
+    about->setObjectName(QStringLiteral("lblNoteCutPurpose"));
+    about->setWordWrap(true);
+    about->setGeometry(10, 112, 202, 48);
+    WindowUnits::place(this, QSize(222, 166));
     // The pedal has no message that reports its note filters: Get reads nothing, and says so.
     connect(btnGet, &QPushButton::clicked, this, [this] {
         emit statusSaid(QStringLiteral("Get: the pedal does not report its note filters"));
