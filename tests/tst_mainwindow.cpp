@@ -24,6 +24,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -538,6 +540,62 @@ private slots:
         rig.main()->menuReportUSBErrors->trigger(); // unchecks
         QCOMPARE(fileBytes(rig.user("ReportUSBErrors.txt")), QByteArray("NO"));
         QVERIFY(!rig.ctx.files.reportUsbErrors);
+    }
+
+    // Info > About says which editor and which Qt, where its log and backups are, and the licence;
+    // it opens without holding anything up.
+    void aboutSaysWhatAndWhere()
+    {
+        QTemporaryDir docs;
+        GuiRig rig(docs.path());
+        rig.main()->menuAbout->trigger();
+        QMessageBox *box = rig.main()->aboutBox();
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!box->isModal());
+        const QString text = box->text();
+        for (const QString &part : {QStringLiteral("Quarnelo MK3 Editor 1.21"), QString::fromLatin1(qVersion()),
+                                    QDir::toNativeSeparators(rig.ctx.files.userFolder()),
+                                    QDir::toNativeSeparators(rig.service().presets().backupFolder()),
+                                    QStringLiteral("All rights reserved")})
+            QVERIFY2(text.contains(part.toHtmlEscaped()), qPrintable(part + " not in " + text));
+        rig.main()->menuAbout->trigger(); // again: the same box comes forward
+        QCOMPARE(rig.main()->aboutBox(), box);
+        box->close();
+    }
+
+    // Every command of every menu has its letter for Alt, none twice in one menu; lists of
+    // choices (looks, MIDI channels) and the lines the editor rewrites keep their texts.
+    void everyMenuCommandHasItsOwnLetter()
+    {
+        QTemporaryDir docs;
+        GuiRig rig(docs.path());
+        MainWindow *main = rig.main();
+        const QList<QAction *> rewritten{main->menuUndo,          main->menuRedo,         main->menuAppVersion,
+                                         main->menuNewAppVersion, main->menuSerialNumber, main->menuLook->menuAction()};
+        QList<QMenu *> menus;
+        for (QAction *a : main->menuBar()->actions())
+            menus << a->menu();
+        int checked = 0;
+        while (!menus.isEmpty()) {
+            QMenu *menu = menus.takeFirst();
+            if (menu == main->menuLook || menu == main->menuMIDIchannel)
+                continue; // lists of choices
+            QSet<QChar> letters;
+            for (QAction *a : menu->actions()) {
+                if (a->menu())
+                    menus << a->menu();
+                if (a->isSeparator() || a->actionGroup() || rewritten.contains(a))
+                    continue;
+                const qsizetype at = a->text().indexOf('&');
+                QVERIFY2(at >= 0 && at + 1 < a->text().size(), qPrintable(menu->title() + " > " + a->text()));
+                const QChar letter = a->text().at(at + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(menu->title() + " > " + a->text() + ": taken"));
+                letters.insert(letter);
+                ++checked;
+            }
+        }
+        QVERIFY2(checked > 30, qPrintable(QString::number(checked)));
+        QCOMPARE(main->menuLook->actions().first()->text().contains('&'), false);
     }
 
     // Closing the editor while a command waits (here the tuning upload's pauses) is refused as a

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -77,7 +78,7 @@ public:
             *menuDoNotStoreBypassStatus = nullptr, *menuRangeLimitOFF = nullptr, *menuRangeLimitON = nullptr;
     QAction *menuFirmwareUpgradeMode = nullptr, *menuStartFirmwareUpgrade = nullptr, *menuEraseSettings = nullptr;
     QAction *menuQuickStart = nullptr, *menuSupport = nullptr, *menuAppVersion = nullptr,
-            *menuNewAppVersion = nullptr, *menuUpdateNow = nullptr, *menuShowUpdateMsg = nullptr, *menuCheckVersionAtStart = nullptr,
+            *menuNewAppVersion = nullptr, *menuUpdateNow = nullptr, *menuShowUpdateMsg = nullptr, *menuCheckVersionAtStart = nullptr, *menuAbout = nullptr,
             *menuSerialNumber = nullptr;
     std::array<QAction *, 8> lookItems{};
     std::array<QAction *, 17> midiChannelItems{};
@@ -97,6 +98,10 @@ public:
     void moveEffectSelection(int key);
     EffectWindow *effectWindow() const;
     NoteCutWindow *noteCutWindow() const;
+    // Help > About: the editor's version, Qt's, where the log and the backups are, the licence.
+    // Opened without waiting; the box while it is open, otherwise nullptr.
+    void showAbout();
+    QMessageBox *aboutBox() const { return m_about; }
 
     static const QString SupportPage;
 
@@ -111,6 +116,7 @@ private:
     void setUp();
     void buildControls();
     void buildMenus();
+    void giveMnemonics(class QMenu *menu);
     void connectCommands();
     void createLookMenu();
     void applySavedLook();
@@ -120,6 +126,7 @@ private:
     // How the last command ended, in the status line.
     void showOutcome(const CommandOutcome &outcome);
     bool m_uploadStatusShown = false; // the command that runs shows an upload's status
+    QPointer<QMessageBox> m_about;
     void showMarks();
     void showEffectWindow();
     void showFirmwareUpgradeWindow();

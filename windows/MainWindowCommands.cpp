@@ -155,6 +155,7 @@ void MainWindow::connectCommands()
         m_core.files.setCheckVersionAtStart(menuCheckVersionAtStart->isChecked());
         menuCheckVersionAtStart->setChecked(m_core.files.checkVersionAtStart); // as the file says
     });
+    connect(menuAbout, &QAction::triggered, this, &MainWindow::showAbout);
     connect(menuSupport, &QAction::triggered, this, [this] { m_core.prompts->openExternal(QUrl(SupportPage)); });
     connect(menuOpenFilesFolder, &QAction::triggered, this, [this] {
         m_core.prompts->openExternal(QUrl::fromLocalFile(QDir(m_core.files.userFolder()).absolutePath()));
@@ -198,4 +199,29 @@ void MainWindow::connectCommands()
             m_effect->close();
     });
     connect(&pedal, &PedalService::bootloaderReady, this, &MainWindow::showFirmwareUpgradeWindow);
+}
+
+void MainWindow::showAbout()
+{
+    if (m_about) {
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    const QString text =
+        QStringLiteral("<p><b>Quarnelo MK3 Editor %1</b><br>Built with Qt %2, running on Qt %3.</p>"
+                       "<p>Its log and flag files: %4<br>Its backups: %5</p>"
+                       "<p>&copy; 2026 Karvo Audio. All rights reserved. Distributed for use with the Quarnelo MK3 "
+                       "pedal. The algorithm and firmware images shipped with it for tests and the simulated pedal are "
+                       "stand-ins, not the maker's images.</p>")
+            .arg(editorVersionText.toHtmlEscaped(), QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()),
+                 QDir::toNativeSeparators(m_core.files.userFolder()).toHtmlEscaped(),
+                 QDir::toNativeSeparators(m_service.presets().backupFolder()).toHtmlEscaped());
+    m_about = new QMessageBox(QMessageBox::Information, QStringLiteral("About Quarnelo Editor"), text, QMessageBox::Ok, this);
+    m_about->setObjectName(QStringLiteral("aboutBox"));
+    m_about->setTextFormat(Qt::RichText);
+    m_about->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_about->setAttribute(Qt::WA_DeleteOnClose);
+    m_about->setWindowModality(Qt::NonModal);
+    m_about->show();
 }

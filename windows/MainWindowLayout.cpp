@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QSet>
 
 template <typename W> W *MainWindow::reg(W *w, const char *name)
 {
@@ -103,6 +104,42 @@ void MainWindow::buildControls()
     chkFirmwareUpgradeMode->move(9, 423);
     chkFirmwareUpgradeMode->hide();
     lstEffects->installEventFilter(this);
+}
+
+void MainWindow::giveMnemonics(QMenu *menu)
+{
+    // Alt and a letter reach every command item: the first free initial of its words, else its
+    // first free letter. Lists of choices (the looks, the MIDI channels) and the lines the editor
+    // rewrites (Undo, Redo, the version and serial lines) keep their texts as they are.
+    if (!menu || menu == menuLook || menu == menuMIDIchannel)
+        return;
+    const QList<QAction *> rewritten{menuUndo,          menuRedo,         menuAppVersion,
+                                     menuNewAppVersion, menuSerialNumber, menuLook->menuAction()};
+    QSet<QChar> taken;
+    const auto mnemonicOf = [](const QString &text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    for (QAction *a : menu->actions())
+        if (const QChar c = mnemonicOf(a->text()); !c.isNull())
+            taken.insert(c);
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator() || a->actionGroup() || rewritten.contains(a) || !mnemonicOf(a->text()).isNull())
+            continue;
+        const QString text = a->text();
+        qsizetype chosen = -1;
+        for (qsizetype i = 0; i < text.size() && chosen < 0; ++i)
+            if (text.at(i).isLetterOrNumber() && (i == 0 || text.at(i - 1).isSpace()) && !taken.contains(text.at(i).toLower()))
+                chosen = i;
+        for (qsizetype i = 0; i < text.size() && chosen < 0; ++i)
+            if (text.at(i).isLetterOrNumber() && !taken.contains(text.at(i).toLower()))
+                chosen = i;
+        if (chosen < 0)
+            continue;
+        taken.insert(text.at(chosen).toLower());
+        a->setText(text.left(chosen) + QLatin1Char('&') + text.mid(chosen));
+        giveMnemonics(a->menu());
+    }
 }
 
 void MainWindow::buildMenus()
@@ -212,8 +249,10 @@ void MainWindow::buildMenus()
     menuCheckVersionAtStart =
         action(menuInfo, "menuCheckVersionAtStart", QStringLiteral("Check for a New Version at Start"));
     menuCheckVersionAtStart->setCheckable(true);
+    menuAbout = action(menuInfo, "menuAbout", QStringLiteral("&About Quarnelo Editor"));
     menuSerialNumber = action(menuInfo, "menuSerialNumber", QStringLiteral("Device Serial: "));
     menuSerialNumber->setEnabled(false);
+
 
     // F10 opens the menu bar, as Alt does with a menu's underlined letter.
     auto *openMenuBar = new QAction(this);
@@ -229,6 +268,9 @@ void MainWindow::buildMenus()
         }
     });
     addAction(openMenuBar);
+
+    for (QAction *menu : bar->actions())
+        giveMnemonics(menu->menu());
 
     // The menus' own entries for the gating table.
     m_controls.insert(QStringLiteral("menuMIDI"), menuMIDI->menuAction());
