@@ -119,13 +119,20 @@ bool UserFiles::writeTextFile(const QString &path, const QString &text, QString 
 
 QString UserFiles::readOrCreateFlagFile(const QString &fileName, const QString &defaultText)
 {
+    if (const std::optional<QString> text = readFlagFile(fileName))
+        return *text;
     const QString path = userFile(fileName);
-    if (!QFileInfo::exists(path)) {
-        QString err;
-        if (!writeTextFile(path, defaultText, &err) && m_prompts)
-            m_prompts->show(QStringLiteral("Could not create %1: %2").arg(path, err));
-        return defaultText;
-    }
+    QString err;
+    if (!writeTextFile(path, defaultText, &err) && m_prompts)
+        m_prompts->show(QStringLiteral("Could not create %1: %2").arg(path, err));
+    return defaultText;
+}
+
+std::optional<QString> UserFiles::readFlagFile(const QString &fileName)
+{
+    const QString path = userFile(fileName);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
     bool ok = false;
     QString err;
     const QString text = readTextFile(path, &ok, &err);
@@ -153,14 +160,11 @@ void UserFiles::loadUserSettings()
 
     readOrCreateFlagFile(QStringLiteral("log.txt"), QString());
 
-    if (QFileInfo::exists(userFile(CheckVersionFlagFile))) {
-        bool ok = false;
-        t = readTextFile(userFile(CheckVersionFlagFile), &ok);
-        if (ok && t == QLatin1String("NO"))
-            checkVersionAtStart = false;
-        else if (ok && t == QLatin1String("YES"))
-            checkVersionAtStart = true;
-    }
+    t = readFlagFile(CheckVersionFlagFile).value_or(QString()); // written only once the switch was turned
+    if (t == QLatin1String("YES"))
+        checkVersionAtStart = true;
+    else if (t == QLatin1String("NO"))
+        checkVersionAtStart = false;
 }
 
 void UserFiles::setCheckVersionAtStart(bool on)

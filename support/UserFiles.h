@@ -3,6 +3,7 @@
 // the YES/NO flag files, log.txt and its size check at start-up.
 
 #include <QString>
+#include <optional>
 
 class Prompts;
 
@@ -29,6 +30,9 @@ public:
     void createProductFolder(const QString &makerName, const QString &productName);
     // Returns the file's text; a missing file is created holding defaultText.
     QString readOrCreateFlagFile(const QString &fileName, const QString &defaultText);
+    // Returns the file's text, nothing for a missing file; one that cannot be read is said and
+    // read as empty (the setting keeps its value).
+    std::optional<QString> readFlagFile(const QString &fileName);
     void loadUserSettings();
     void trimLogFile();
     // Rewrites a YES/NO flag file, but only while it exists. Returns whether it was written.

@@ -47,6 +47,13 @@ void dragTo(QWidget *w, const QList<QPoint> &points, Qt::KeyboardModifiers modif
         QCoreApplication::sendEvent(w, &move);
     }
 }
+// A turn of the mouse wheel over w, in eighths of a degree (120: one notch; negative: down).
+void wheelOn(QWidget *w, int delta)
+{
+    QWheelEvent wheel(QPointF(20, 20), w->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &wheel);
+}
 } // namespace
 
 class TestEffectWindow : public QObject {
@@ -493,9 +500,7 @@ private slots:
         QTest::keyClick(d, Qt::Key_Home);
         QTest::keyClick(d, Qt::Key_Up);
         QCOMPARE(d->level(), 4);
-        QWheelEvent wheel(QPointF(20, 20), d->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(d, &wheel);
+        wheelOn(d, 120);
         QCOMPARE(DialMath::dialAngleToPosition(d->angle()), 5);
         // An angle in the dead zone snaps to the nearer end; a drag stops at the ends of the travel.
         d->setAngle(-100);
@@ -554,21 +559,16 @@ private slots:
         rig.received();
 
         QStringList shown{d->valueText()};
-        const auto wheel = [&](int delta) {
-            QWheelEvent e(QPointF(20, 20), d->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(d, &e);
-        };
         int drag = 0;
         if (input == "drag")
             QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         for (int i = 0; i < times; ++i) {
             if (input == "wheel")
-                wheel(120);
+                wheelOn(d, 120);
             else if (input == "wheel down")
-                wheel(-120);
+                wheelOn(d, -120);
             else if (input == "quarter notch")
-                wheel(30);
+                wheelOn(d, 30);
             else if (input == "up")
                 QTest::keyClick(d, Qt::Key_Up);
             else if (input == "page up")

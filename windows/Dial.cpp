@@ -50,12 +50,8 @@ int RotaryDial::shownStep() const { return stepAtPosition(dialAngleToPosition(sn
 void RotaryDial::showStep(int step)
 {
     step = std::clamp(step, 0, ownScaleSteps());
-    if (step == shownStep())
-        return;
-    QString unused;
-    if (const std::optional<int> angle =
-            ValueText::stateOf(m_parameter, QString::number(step), ValueText::BareNumber::Step, &unused))
-        setAngle(*angle);
+    if (step != shownStep())
+        setAngle(valueToDialAngle(quint32(step), quint32(ownScaleSteps()))); // where a typed step goes
 }
 
 void RotaryDial::stepBy(int steps)

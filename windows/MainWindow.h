@@ -78,8 +78,8 @@ public:
             *menuDoNotStoreBypassStatus = nullptr, *menuRangeLimitOFF = nullptr, *menuRangeLimitON = nullptr;
     QAction *menuFirmwareUpgradeMode = nullptr, *menuStartFirmwareUpgrade = nullptr, *menuEraseSettings = nullptr;
     QAction *menuQuickStart = nullptr, *menuSupport = nullptr, *menuAppVersion = nullptr,
-            *menuNewAppVersion = nullptr, *menuUpdateNow = nullptr, *menuShowUpdateMsg = nullptr, *menuCheckVersionAtStart = nullptr, *menuAbout = nullptr,
-            *menuSerialNumber = nullptr;
+            *menuNewAppVersion = nullptr, *menuUpdateNow = nullptr, *menuShowUpdateMsg = nullptr,
+            *menuCheckVersionAtStart = nullptr, *menuAbout = nullptr, *menuSerialNumber = nullptr;
     std::array<QAction *, 8> lookItems{};
     std::array<QAction *, 17> midiChannelItems{};
 
@@ -98,7 +98,7 @@ public:
     void moveEffectSelection(int key);
     EffectWindow *effectWindow() const;
     NoteCutWindow *noteCutWindow() const;
-    // Help > About: the editor's version, Qt's, where the log and the backups are, the licence.
+    // Info > About: the editor's version, Qt's, where the log and the backups are, the licence.
     // Opened without waiting; the box while it is open, otherwise nullptr.
     void showAbout();
     QMessageBox *aboutBox() const { return m_about; }
