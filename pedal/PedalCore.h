@@ -39,6 +39,9 @@ class Uploads;
 class UserFiles;
 
 struct PedalCore {
+    PedalCore(PedalService &service_, DiagnosticLog &log_, UserFiles &files_, Prompts &prompts_, Clock &clock_,
+              D2XXUnit &d2xx_, Communication &comm_);
+    ~PedalCore();
     PedalService &service; // whose signals tell the views
     DiagnosticLog &log;
     UserFiles &files;

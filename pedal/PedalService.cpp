@@ -19,9 +19,17 @@
 #include "support/DiagnosticLog.h"
 #include "support/Prompts.h"
 
+PedalCore::PedalCore(PedalService &service_, DiagnosticLog &log_, UserFiles &files_, Prompts &prompts_, Clock &clock_,
+                     D2XXUnit &d2xx_, Communication &comm_)
+    : service(service_), log(log_), files(files_), prompts(prompts_), clock(clock_), d2xx(d2xx_), comm(comm_)
+{
+}
+
+PedalCore::~PedalCore() = default;
+
 PedalService::PedalService(DiagnosticLog &log, UserFiles &files, Prompts &prompts, Clock &clock, D2XXUnit &d2xx,
                            Communication &comm, QObject *parent)
-    : QObject(parent), m_core{*this, log, files, prompts, clock, d2xx, comm}, m_guard(m_core), m_request(m_core),
+    : QObject(parent), m_core(*this, log, files, prompts, clock, d2xx, comm), m_guard(m_core), m_request(m_core),
       m_edits(m_core), m_settings(m_core), m_files(m_core), m_link(m_core), m_effects(m_core)
 {
     m_core.guard = &m_guard;

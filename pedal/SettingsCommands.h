@@ -48,6 +48,7 @@ private:
     // question (none in a replay of the history), the message (after purging the line's transmit
     // queue, for some), the step of the history (record), then the pedal's time to take it.
     struct Setting {
+        Setting(CommandId id_, Command needs_, QString what_) : id(id_), needs(needs_), what(std::move(what_)) {}
         CommandId id;
         Command needs;
         QString what;
