@@ -49,6 +49,19 @@ std::optional<SwitchWords> specialSwitch(int i)
 
 const std::array<ParameterInfo, ParameterCatalogue::Count> &ParameterCatalogue::all() { return Catalogue; }
 
+std::optional<quint32> ParameterCatalogue::defaultWord(int i)
+{
+    switch (i) {
+    case Parameter::InputLevel: return FullScale;
+    case Parameter::FirstHarmonicPitch: return HarmonicPitchTable[12];
+    case Parameter::Attack: return PedalMessages::AttackFastValue;
+    default: break;
+    }
+    if (Catalogue[size_t(i)].record == R::Assignable)
+        return 0;
+    return std::nullopt;
+}
+
 int ParameterCatalogue::indexOf(const QString &name)
 {
     for (int i = 0; i < Count; ++i) {

@@ -45,6 +45,10 @@ QString name(int i);
 std::optional<int> shownState(int i, quint32 word);
 // The data word a state of parameter i's control stands for (a dial's state is its angle).
 quint32 wordFor(int i, int state);
+// The default word of an assignable parameter, the one Set Assignable Parameters to Default
+// writes (Input Level at its maximum, 1st Harmonic Pitch at 0 semitones, Attack fast, the
+// others 0); the standard parameters have none.
+std::optional<quint32> defaultWord(int i);
 
 // The order in which the effect window puts values on its controls.
 const std::array<int, Count> &showOrder();

@@ -256,11 +256,9 @@ Task<SettingsCommands::Result> SettingsCommands::resetAssignableParameters(bool 
         using namespace Parameter;
         const auto record = [this](int i) -> ParameterRecord & { return m_state.parameters[size_t(i)]; };
         const PresetFile::PresetValues before = m_core.edits->parameterValues();
-        record(InputLevel).value = FullScale;
-        record(FirstHarmonicPitch).value = HarmonicPitchTable[12];
-        for (int i : {WaveClip, DominantNotesCut, HighNotesCut, DryHPF, LimitRangeUp, NoiseGateStatus, NoiseGateThreshold})
-            record(i).value = 0;
-        record(Attack).value = PedalMessages::AttackFastValue;
+        for (int i = 0; i < ParameterCatalogue::Count; ++i)
+            if (const std::optional<quint32> word = ParameterCatalogue::defaultWord(i))
+                record(i).value = *word;
 
         const auto plain = [&](int i) {
             m_comm.sendMessage(PedalMessages::parameterWrite(record(i).address, record(i).value));
