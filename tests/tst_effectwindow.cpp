@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QContextMenuEvent>
+#include "device/PedalMessages.h"
+#include "pedal/ValueText.h"
 #include <QtTest>
 
 namespace {
@@ -591,6 +595,95 @@ private slots:
         QCOMPARE(shown.size() - 1, writes);   // and each one shown
         for (const QByteArray &w : sent)
             QCOMPARE(quint8(w.at(0)), quint8(0x01));
+    }
+
+    // Each parameter's control has a context menu: reset to the default the data give (the
+    // assignable parameters'), type a value, copy a value and paste it onto a control of the same
+    // kind. A reset or paste goes out as the control's own change: one write, one step of the history.
+    void eachControlHasItsMenu_data()
+    {
+        QTest::addColumn<QString>("copyFrom"); // a control whose value is copied first; "" none
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("item");      // triggered when enabled
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("shownAfter"); // the target's value text after; "" as before
+        QTest::addColumn<int>("writes");         // of the target's parameter, as its own change sends
+        QTest::newRow("Input Level back to its default") << "" << "dialInputLevel" << "resetToDefault" << true << "1023" << 1;
+        QTest::newRow("Dry has no default") << "" << "dialDry" << "resetToDefault" << false << "" << 0;
+        QTest::newRow("Attack back to fast (thrice, as the pedal takes it)")
+            << "" << "swtAttack" << "resetToDefault" << true << "fast" << 3;
+        QTest::newRow("Dry's level pasted on Sub Mix") << "dialDry" << "dialSubMix" << "pasteValue" << true << "300" << 1;
+        QTest::newRow("Dry's level not on Low Pass") << "dialDry" << "dialLowPass" << "pasteValue" << false << "" << 0;
+        QTest::newRow("Split's on pasted on Wave") << "swtSplit" << "swtWave" << "pasteValue" << true << "on" << 1;
+        QTest::newRow("nothing copied, nothing to paste") << "" << "dialSubMix" << "pasteValue" << false << "" << 0;
+    }
+    void eachControlHasItsMenu()
+    {
+        QFETCH(QString, copyFrom);
+        QFETCH(QString, target);
+        QFETCH(QString, item);
+        QFETCH(bool, enabled);
+        QFETCH(QString, shownAfter);
+        QFETCH(int, writes);
+        QTemporaryDir docs;
+        settled rig(docs.path());
+        EffectWindow *fx = rig.fx();
+        // Away from the defaults first, as a person would have left them.
+        fx->dialDry->setAngle(DialMath::levelToAngle(300));
+        fx->dialInputLevel->setAngle(DialMath::levelToAngle(200));
+        fx->swtAttack->setChecked(true);
+        fx->swtSplit->setChecked(true);
+        rig.clock.advance(300);
+        rig.received();
+        const auto parameterOf = [](const QString &control) {
+            for (int i = 0; i < ParameterCatalogue::Count; ++i)
+                if (control == QLatin1String(ParameterCatalogue::all()[size_t(i)].controlName))
+                    return i;
+            return -1;
+        };
+        const int p = parameterOf(target);
+        QVERIFY(p >= 0);
+        if (!copyFrom.isEmpty()) {
+            std::unique_ptr<QMenu> from(fx->controlMenu(parameterOf(copyFrom)));
+            from->findChild<QAction *>("copyValue")->trigger();
+        }
+        std::unique_ptr<QMenu> menu(fx->controlMenu(p));
+        QAction *a = menu->findChild<QAction *>(item);
+        QVERIFY(a);
+        QCOMPARE(a->isEnabled(), enabled);
+        QVERIFY(menu->findChild<QAction *>("copyValue")->isEnabled());
+        QCOMPARE(bool(menu->findChild<QAction *>("typeValue")), target.startsWith("dial"));
+        const QString before = ValueText::ofState(p, rig.state().shown[size_t(p)]);
+        const QString undoBefore = rig.main()->menuUndo->text();
+        if (enabled)
+            a->trigger();
+        rig.clock.advance(300);
+        const QString after = ValueText::ofState(p, rig.state().shown[size_t(p)]);
+        QCOMPARE(after, shownAfter.isEmpty() ? before : shownAfter);
+        const QList<QByteArray> sent = rig.received();
+        QCOMPARE(sent, QList<QByteArray>(writes, PedalMessages::parameterWrite(rig.param(p).address, rig.param(p).value)));
+        if (enabled) {
+            QCOMPARE(rig.main()->menuUndo->text(),
+                     QStringLiteral("Undo %1 %2 \u2192 %3").arg(rig.param(p).name, before, after));
+        } else {
+            QCOMPARE(rig.main()->menuUndo->text(), undoBefore);
+        }
+    }
+
+    // A right click on a dial opens its menu there.
+    void aRightClickOpensTheMenu()
+    {
+        QTemporaryDir docs;
+        settled rig(docs.path());
+        rig.fx()->show();
+        RotaryDial *d = rig.fx()->dialSubMix;
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), d->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(d, &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), QString("controlMenu"));
+        QVERIFY(menu->findChild<QAction *>("copyValue")->text().startsWith("&Copy Value (510)"));
+        menu->close();
     }
 
     // The keyboard's focus on a dial is a solid 2-px ring in the look's accent colour, drawn

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -83,6 +84,13 @@ EffectWindow::EffectWindow(PedalService &service, DiagnosticLog &log, QWidget *p
             dial->setParameter(i); // shows and takes its value in the pedal's own terms
             m_dialHints[size_t(i)] = dial->toolTip();
         }
+        QWidget *control = m_parameterControls[size_t(i)];
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(control, &QWidget::customContextMenuRequested, this, [this, i, control](QPoint at) {
+            QMenu *menu = controlMenu(i);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(control->mapToGlobal(at));
+        });
     }
     for (int i = 0; i < ParameterCatalogue::Count; ++i)
         showControl(i);

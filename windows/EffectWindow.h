@@ -14,6 +14,7 @@ class PedalService;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QRadioButton;
 class RotaryDial;
 
@@ -39,6 +40,11 @@ public:
     bool allParametersEnabled() const { return m_allParametersEnabled; }
     void toggleAllParametersEnabled();
 
+    // A parameter's context menu: reset to the default the data give, type a value (a dial),
+    // copy its value, paste one copied from a control of the same kind. Each change goes out as
+    // the control's own would, one step of the history. The caller shows it (popup) and owns it.
+    QMenu *controlMenu(int parameter);
+
 signals:
     void consoleRequested();
 
@@ -56,6 +62,14 @@ private:
     // A dial's hint ends with the exact data word it stands for.
     void showDataWord(int parameter);
     void showUnsaved();
+    // Puts a state on a parameter's control as the person would: the change goes to the service.
+    void putState(int parameter, int state);
+    struct CopiedValue { // what Copy Value took, for Paste Value on a control of its kind
+        int kind = -1;
+        int state = 0;
+        QString text;
+    };
+    CopiedValue m_copied;
 
     PedalService &m_service;
     DiagnosticLog &m_log;
