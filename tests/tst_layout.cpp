@@ -353,6 +353,86 @@ private slots:
         QVERIFY(screen.contains(QRect(at, frame)) || frame.width() > screen.width() || frame.height() > screen.height());
     }
 
+    void freePlace_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QPoint>("preferred");
+        QTest::addColumn<QList<QRect>>("others");
+        QTest::addColumn<QPoint>("expected");
+        const QRect main(37, 31, 364, 266), effect(401, 31, 444, 478);
+        QTest::newRow("the preferred place is free") << QSize(300, 200) << QPoint(845, 31) << QList<QRect>{main, effect}
+                                                     << QPoint(845, 31);
+        QTest::newRow("compare over the effect window: beside it") << QSize(500, 500) << QPoint(401, 31)
+                                                                   << QList<QRect>{main, effect} << QPoint(845, 31);
+        QTest::newRow("over the effect window: the nearest free place, below it")
+            << QSize(226, 145) << QPoint(401, 200) << QList<QRect>{main, effect} << QPoint(401, 509);
+        QTest::newRow("no free room: on the screen, covering the least")
+            << QSize(1000, 600) << QPoint(0, 0) << QList<QRect>{QRect(0, 0, 1366, 200)} << QPoint(0, 128);
+    }
+    void freePlace()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QPoint, preferred);
+        QFETCH(QList<QRect>, others);
+        QFETCH(QPoint, expected);
+        QCOMPARE(Placement::freePlace(frame, preferred, others, QRect(0, 0, 1366, 728)), expected);
+    }
+
+    // Every window the editor opens, in the order a musician opens them, covers none that is
+    // open already whenever the screen has a free place for it (looked for here pixel row by
+    // pixel row, not as the editor looks), and lies on the screen. CTest runs this on 1366 x 768
+    // and 1920 x 1080 screens at 100 % and 200 %, here with three fonts.
+    void windowsNeverCoverEachOther_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("the platform's font") << QString() << 0.0;
+        QTest::newRow("Liberation Sans 9") << QStringLiteral("Liberation Sans") << 9.0;
+        QTest::newRow("DejaVu Sans 10") << QStringLiteral("DejaVu Sans") << 10.0;
+    }
+    void windowsNeverCoverEachOther()
+    {
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        if (!family.isEmpty()) {
+            QFont font(family);
+            font.setPointSizeF(points);
+            QApplication::setFont(font);
+        }
+        QTemporaryDir docs;
+        EditorRig rig(docs.path());
+        rig.main()->show();
+        rig.link();
+        rig.main()->menuCompare->trigger();
+        rig.main()->menuNoteCut->trigger();
+        rig.main()->menuFirmwareUpgradeMode->trigger();
+        QTest::keyClick(rig.main(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); // the debug console
+        const QRect screen = rig.main()->screen()->availableGeometry();
+        QList<QRect> open{rig.main()->frameGeometry()};
+        for (const char *form :
+             {"formFXsettings", "formCompare", "formNoteTrackingFilter", "formFirmwareUpgrade", "formPrint"}) {
+            QWidget *w = window(QString::fromLatin1(form));
+            QVERIFY2(w && w->isVisible(), form);
+            const QRect frame = w->frameGeometry();
+            const QString at = QStringLiteral("%1 at %2 on %3").arg(form, rectText(frame), rectText(screen));
+            if (frame.width() <= screen.width() && frame.height() <= screen.height())
+                QVERIFY2(screen.contains(frame), qPrintable(at));
+            else
+                QVERIFY2(screen.contains(frame.topLeft()), qPrintable(at));
+            const auto coversNone = [&](const QRect &place) {
+                return std::none_of(open.cbegin(), open.cend(), [&](const QRect &r) { return r.intersects(place); });
+            };
+            if (!coversNone(frame)) {
+                bool room = false;
+                for (int y = screen.top(); !room && y + frame.height() <= screen.bottom() + 1; ++y)
+                    for (int x = screen.left(); !room && x + frame.width() <= screen.right() + 1; ++x)
+                        room = coversNone(QRect(QPoint(x, y), frame.size()));
+                QVERIFY2(!room, qPrintable(at + QStringLiteral(" covers another window though the screen has room")));
+            }
+            open << frame;
+        }
+    }
+
     // On the screen this run has (1366 x 768, or 1600 x 1000 at 200 %) every window the main
     // window opens lies wholly on it.
     void windowsOpenOnTheScreen()

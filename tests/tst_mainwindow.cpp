@@ -5,6 +5,7 @@
 #include "support/Clock.h"
 #include "windows/MainWindow.h"
 #include "support/Resources.h"
+#include "windows/WindowUnits.h"
 #include "windows/WrapButton.h"
 #include "windows/DebugConsoleWindow.h"
 #include "windows/EffectWindow.h"
@@ -85,7 +86,10 @@ private slots:
         QCOMPARE(rig.ctx.service.request().latestAlgorithm(), 15);
         QVERIFY(rig.ctx.update.checkScheduled());
         QVERIFY(!rig.ctx.comm.pollRunning());
-        QCOMPARE(rig.main()->size(), QSize(356, rig.main()->menuBar()->height() + 228));
+        // 356 x 228 window units for the client area, as large in pixels as the font makes them.
+        const QSize client = WindowUnits::scaled(QRect(0, 0, 356, 228), WindowUnits::of(qApp->font())).size();
+        QCOMPARE(rig.main()->centralWidget()->size(), client);
+        QCOMPARE(rig.main()->size(), QSize(client.width(), rig.main()->menuBar()->height() + client.height()));
         QCOMPARE(rig.main()->windowTitle(), QString("Quarnelo Editor"));
         QCOMPARE(rig.main()->btnSaveParameters->toolTip(), QString("Saves current status of assignable parameters to pedal."));
         QCOMPARE(rig.main()->midiChannelItems[0]->text(), QString("OMNI"));

@@ -9,6 +9,7 @@
 #include "windows/MainWindow.h"
 #include "windows/NewVersionWindow.h"
 #include "windows/NoteCutWindow.h"
+#include "windows/Placement.h"
 #include "windows/UpdaterWindow.h"
 
 Editor::Editor(EditorCore &core)
@@ -24,6 +25,8 @@ Editor::Editor(EditorCore &core)
     m_updater = new UpdaterWindow();
     m_main->setCompanions(m_firmware, m_console, m_effect, m_noteCut, m_newVersion, m_updater);
     QObject::connect(m_effect, &EffectWindow::consoleRequested, m_console, [this] {
+        if (!m_console->isVisible())
+            Placement::ontoScreen(m_console);
         m_console->show();
         m_console->raise();
     });

@@ -179,6 +179,8 @@ bool MainWindow::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
         return false;
     if (key == Qt::Key_P) {
         if (m_console) {
+            if (!m_console->isVisible())
+                Placement::ontoScreen(m_console);
             m_console->show();
             m_console->raise();
         }

@@ -112,8 +112,11 @@ void MainWindow::connectCommands()
     connect(&history, &QUndoStack::cleanChanged, this, showHistory);
     starts(menuUndo, &QAction::triggered, [this] { return m_service.edits().undo(); });
     connect(menuCompare, &QAction::triggered, this, [this] {
-        if (!compareWindow()->isVisible())
-            Placement::besideMain(compareWindow(), this, Placement::Side::Right);
+        // Beside the effect window when it is open (never over it), else beside the main window.
+        if (!compareWindow()->isVisible()) {
+            const QWidget *anchor = m_effect && m_effect->isVisible() ? static_cast<QWidget *>(m_effect) : this;
+            Placement::beside(compareWindow(), anchor, Placement::Side::Right);
+        }
         compareWindow()->show();
         compareWindow()->raise();
     });
@@ -131,8 +134,11 @@ void MainWindow::connectCommands()
     UpdateService &update = m_core.update;
     connect(&update, &UpdateService::newVersionFound, this, [this](const QString &version) {
         menuNewAppVersion->setText(menuNewAppVersion->text() + QLatin1Char(' ') + version);
-        if (m_core.files.showUpdateMessage && m_newVersion)
+        if (m_core.files.showUpdateMessage && m_newVersion) {
+            if (!m_newVersion->isVisible())
+                Placement::beside(m_newVersion, this, Placement::Side::Below);
             m_newVersion->show();
+        }
         menuUpdateNow->setEnabled(true);
     });
     connect(&update, &UpdateService::noNewerVersion, this, [this] {

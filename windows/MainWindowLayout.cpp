@@ -7,6 +7,7 @@
 #include "windows/CommandOrigin.h"
 #include "windows/CompareWindow.h"
 #include "windows/KeyHabits.h"
+#include "windows/WindowUnits.h"
 #include "windows/WrapButton.h"
 
 #include <QActionGroup>
@@ -39,7 +40,8 @@ MainWindow::MainWindow(EditorCore &core, QWidget *parent) : QMainWindow(parent),
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
     buildMenus();
-    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    // The client area was drawn in window units: a wider or taller font makes it larger with its controls.
+    setFixedSize(centralWidget()->width(), menuBar()->sizeHint().height() + centralWidget()->height());
     move(37, 31);
     connectCommands();
     qApp->installEventFilter(this);
@@ -56,7 +58,6 @@ void MainWindow::buildControls()
 {
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
-    client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
     auto label = [&](const char *name, const QString &text, int x, int y, int w, int h) {
@@ -104,6 +105,7 @@ void MainWindow::buildControls()
     chkFirmwareUpgradeMode->move(9, 423);
     chkFirmwareUpgradeMode->hide();
     lstEffects->installEventFilter(this);
+    WindowUnits::place(client, QSize(ClientWidth, ClientHeight));
 }
 
 void MainWindow::giveMnemonics(QMenu *menu)

@@ -1,13 +1,20 @@
 #pragma once
-// Where a window opens: beside the main window where it fits on the screen, otherwise moved
-// until it is wholly on the screen (its top left corner first, when it is bigger than the screen).
+// Where a window opens: beside the window it belongs to where it fits on the screen and covers
+// none of the editor's other windows; else the free place nearest to that; else, when the screen
+// has no free room for it, wholly on the screen where it covers the least (its top left corner on
+// the screen, when it is bigger than the screen).
 
 #include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
 #include <QSize>
+#include <QApplication>
+#include <QDialog>
+#include <QList>
 #include <QWidget>
+#include <algorithm>
+#include <set>
 
 namespace Placement {
 enum class Side { Right, Below };
@@ -39,33 +46,106 @@ inline QPoint position(QSize frame, QRect main, QRect screen, Side side, QPoint 
     return onto(frame, first, screen);
 }
 
-// Moves window to its place beside main on main's screen. A window not shown yet has no frame;
-// it is taken to get the frame the main window has.
-inline void besideMain(QWidget *window, const QWidget *main, Side side, QPoint nudge = {})
+// The place for a frame of this size nearest to preferred that lies wholly on the screen and
+// overlaps none of others; when there is none, the place on the screen that overlaps them least.
+// The places tried are the edges of the screen and of the other windows, so a window goes beside,
+// above or below another, never over it, whenever some such place is free.
+inline QPoint freePlace(QSize frame, QPoint preferred, const QList<QRect> &others, QRect screen)
 {
-    QScreen *screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    std::set<int> xs{preferred.x(), screen.left(), screen.right() + 1 - frame.width()};
+    std::set<int> ys{preferred.y(), screen.top(), screen.bottom() + 1 - frame.height()};
+    for (const QRect &r : others) {
+        xs.insert({r.left(), r.right() + 1, r.left() - frame.width(), r.right() + 1 - frame.width()});
+        ys.insert({r.top(), r.bottom() + 1, r.top() - frame.height(), r.bottom() + 1 - frame.height()});
+    }
+    const auto covered = [&](const QRect &place) {
+        qint64 area = 0;
+        for (const QRect &r : others) {
+            const QRect both = place.intersected(r);
+            area += qint64(both.width()) * both.height();
+        }
+        return area;
+    };
+    const auto distance = [&](QPoint p) { return qint64((p - preferred).manhattanLength()); };
+    QPoint best = onto(frame, preferred, screen);
+    qint64 bestCovered = covered(QRect(best, frame));
+    for (int x : xs) {
+        for (int y : ys) {
+            const QPoint p(x, y);
+            if (!screen.contains(QRect(p, frame)))
+                continue;
+            const qint64 c = covered(QRect(p, frame));
+            if (c < bestCovered || (c == bestCovered && distance(p) < distance(best))) {
+                best = p;
+                bestCovered = c;
+            }
+        }
+    }
+    return best;
+}
+
+// The frames of the editor's windows that are open now, but window's own: the main window and
+// the windows beside it, not the boxes that ask or tell (they come and go).
+inline QList<QRect> otherWindows(const QWidget *window)
+{
+    QList<QRect> frames;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || qobject_cast<QDialog *>(w) || w->windowType() == Qt::Popup ||
+            w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop)
+            continue;
+        frames << w->frameGeometry();
+    }
+    return frames;
+}
+
+// A window's size with its frame. One not shown yet has no frame; it is taken to get the frame
+// like has (without like, the frame of another of the editor's open windows).
+inline QSize frameOf(const QWidget *window, const QWidget *like = nullptr)
+{
+    QSize frame = window->frameGeometry().size();
+    if (frame != window->size())
+        return frame;
+    if (!like) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != window && w->isVisible() && !qobject_cast<QDialog *>(w) && w->windowType() == Qt::Window)
+                like = w;
+        }
+    }
+    return like ? frame + like->frameGeometry().size() - like->size() : frame;
+}
+
+// Moves window to its place beside anchor on anchor's screen, clear of the editor's other windows.
+inline void beside(QWidget *window, const QWidget *anchor, Side side, QPoint nudge = {})
+{
+    QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QSize frame = window->frameGeometry().size();
-    if (frame == window->size())
-        frame += main->frameGeometry().size() - main->size();
-    window->move(position(frame, main->frameGeometry(), screen->availableGeometry(), side, nudge));
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameOf(window, anchor);
+    const QPoint preferred = position(frame, anchor->frameGeometry(), area, side, nudge);
+    window->move(freePlace(frame, preferred, otherWindows(window), area));
 }
-// A window that opens where it was put (the debug console): moved onto its screen, and made
-// smaller first when it is taller or wider than the screen and may be resized.
+inline void besideMain(QWidget *window, const QWidget *main, Side side, QPoint nudge = {})
+{
+    beside(window, main, side, nudge);
+}
+
+// A window that opens where it was put (the debug console): moved onto its screen, clear of the
+// editor's other windows where there is room, and made smaller first when it is taller or wider
+// than the screen and may be resized.
 inline void ontoScreen(QWidget *window)
 {
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    QSize frame = window->frameGeometry().size();
+    QSize frame = frameOf(window);
     const QSize margins = frame - window->size();
     if (frame.width() > area.width() || frame.height() > area.height()) {
         const QSize fitting = window->size().boundedTo(area.size() - margins).expandedTo(window->minimumSize());
         window->resize(fitting);
         frame = fitting + margins;
     }
-    window->move(onto(frame, window->frameGeometry().topLeft(), area));
+    window->move(freePlace(frame, onto(frame, window->frameGeometry().topLeft(), area), otherWindows(window), area));
 }
 } // namespace Placement
