@@ -38,6 +38,7 @@ enum class CommandId {
     Undo,
     Redo,
     UseValue,            // a compare row's Use
+    SwitchCompared,      // the compare window's A/B switch
 };
 
 struct CommandOutcome {

@@ -145,6 +145,23 @@ bool LiveEdits::stepHistory(bool back)
     return r == Result::Done;
 }
 
+LiveEdits::Result LiveEdits::switchToValues(const PresetFile::PresetValues &values, const QString &text)
+{
+    return runNow<Result>(*m_runner, CommandId::SwitchCompared, [&]() -> Result {
+        const Refusal reason = refusal(Command::ParameterWrite);
+        if (reason) {
+            refuse(text, reason);
+            return Result::Refused;
+        }
+        const PresetFile::PresetValues before = parameterValues();
+        applyValuesFromHistory(values);
+        const PresetFile::PresetValues after = parameterValues();
+        if (!m_applyingHistory && before != after && m_recorder)
+            m_recorder->valuesEdit(before, after, text);
+        return Result::Done;
+    });
+}
+
 void LiveEdits::applyFromHistory(int parameter, int state)
 {
     replay([&] { setControl(parameter, state); });

@@ -23,6 +23,9 @@ public:
     // A compare row's "Use": the control shows what word stands for and sends it, as a user's
     // change of that control would (a step of the history).
     Result useValue(int parameter, quint32 word);
+    // The compare window's A/B switch: puts all twenty values on the controls and sends each one
+    // that differs, exactly (as an undo of a preset does), as one step of the history named text.
+    Result switchToValues(const PresetFile::PresetValues &values, const QString &text);
     // Writes the dial messages the throttle holds now, without waiting for its tick.
     void flushDialWrites();
     Result setBypass(bool on);

@@ -323,15 +323,20 @@ private slots:
                 differing << compare->table->item(row, CompareWindow::Name)->text();
         }
         QCOMPARE(differing, (QStringList{"Dry", "Sub Mix", "-2 Oct"}));
-        QCOMPARE(compare->table->item(Parameter::Dry, CompareWindow::Editor)->text(),
-                 QStringLiteral("%1 (%2)").arg(DialMath::positionToLevel(200))
-                     .arg(QString::number(rig.dialWord(Parameter::Dry, 200), 16).toUpper().rightJustified(8, '0')));
+        // Each value as its control shows it, the data word in the cell's hint.
+        const auto shows = [&](int row, int column, const QString &text, quint32 word) {
+            QCOMPARE(compare->table->item(row, column)->text(), text);
+            QCOMPARE(compare->table->item(row, column)->toolTip(),
+                     QStringLiteral("Data word %1").arg(QString::number(word, 16).toUpper().rightJustified(8, '0')));
+        };
+        shows(Parameter::Dry, CompareWindow::Editor, QString::number(DialMath::positionToLevel(200)),
+              rig.dialWord(Parameter::Dry, 200));
         // The pedal's word shows as its own level, the one the step that sends it has.
-        QCOMPARE(compare->table->item(Parameter::SubMix, CompareWindow::Pedal)->text(), QString("510 (003FC000)"));
+        shows(Parameter::SubMix, CompareWindow::Pedal, "510", 0x003FC000);
         // Steps and semitones in the pedal's own terms, as the effect window and the tool show them.
-        QCOMPARE(compare->table->item(Parameter::LowPass, CompareWindow::Pedal)->text(), QString("12 / 24 (0000000C)"));
-        QCOMPARE(compare->table->item(Parameter::FirstHarmonicPitch, CompareWindow::Editor)->text(), QString("0 st (00400000)"));
-        QCOMPARE(compare->table->item(Parameter::Attack, CompareWindow::File)->text(), QString("fast (00008000)"));
+        shows(Parameter::LowPass, CompareWindow::Pedal, "12 / 24", 0x0000000C);
+        shows(Parameter::FirstHarmonicPitch, CompareWindow::Editor, "0 st", 0x00400000);
+        shows(Parameter::Attack, CompareWindow::File, "fast", 0x00008000);
         QVERIFY(compare->table->item(Parameter::Dry, CompareWindow::Name)->font().bold());
         QVERIFY(!compare->table->item(Parameter::Wave, CompareWindow::Name)->font().bold());
         if (!qEnvironmentVariableIsEmpty("QUARNELO_SHOT"))
@@ -349,6 +354,66 @@ private slots:
         rig.clock.advance(300);
         QCOMPARE(rig.state().shown[Parameter::SubMix], subMixBefore);
         QCOMPARE(rig.pedal()->state.parameters[Parameter::SubMix], ParameterCatalogue::wordFor(Parameter::SubMix, subMixBefore));
+    }
+
+    // A/B: the X key (or the button) sends the file's values that differ (B), then the values the
+    // editor had before (A); each switch is one step of the history, and undo sends back.
+    void compareSwitchesBetweenAAndB()
+    {
+        HistoryRig rig(m_documents.path() + "/ab");
+        PresetFile::PresetValues b = rig.service().edits().parameterValues();
+        b[Parameter::SubMix] = rig.dialWord(Parameter::SubMix, 30);
+        b[Parameter::Minus1Oct] = rig.dialWord(Parameter::Minus1Oct, 60);
+        const QString path = m_documents.filePath("b sound.txt");
+        QString error;
+        QVERIFY(PresetFile::write(path, b, &error));
+        rig.turn(Parameter::Dry, 200); // A differs from B in Dry too
+        const PresetFile::PresetValues a = rig.service().edits().parameterValues();
+
+        rig.main()->menuCompare->trigger();
+        CompareWindow *compare = rig.main()->compareWindow();
+        QVERIFY(!compare->btnSwitchAB->isEnabled()); // no file yet: nothing to switch to
+        QVERIFY(compare->chooseFile(path));
+        QCOMPARE(compare->btnSwitchAB->text(), QString("Switch to B (X)"));
+        QVERIFY(compare->btnSwitchAB->isEnabled());
+        rig.received();
+        const int steps = rig.history().count();
+
+        compare->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(compare));
+        QTest::keyClick(compare->table, Qt::Key_X); // the key works wherever the focus is in the window
+        rig.clock.advance(300);
+        QCOMPARE(rig.wordsFor(Parameter::SubMix), QList<quint32>{b[Parameter::SubMix]});
+        rig.received();
+        QCOMPARE(rig.pedal()->state.parameters[Parameter::Minus1Oct], b[Parameter::Minus1Oct]);
+        QCOMPARE(rig.pedal()->state.parameters[Parameter::Dry], b[Parameter::Dry]);
+        QCOMPARE(rig.service().edits().parameterValues(), b);
+        QVERIFY(compare->hearingB());
+        QCOMPARE(compare->hearingLabel->text(), QString("Hearing B: b sound"));
+        QCOMPARE(compare->btnSwitchAB->text(), QString("Switch to A (X)"));
+        QCOMPARE(rig.history().count(), steps + 1);
+        QCOMPARE(rig.main()->menuUndo->text(), QString("Undo A/B: B (b sound)"));
+
+        compare->btnSwitchAB->click();
+        rig.clock.advance(300);
+        QCOMPARE(rig.service().edits().parameterValues(), a);
+        for (int p : {int(Parameter::Dry), int(Parameter::SubMix), int(Parameter::Minus1Oct)})
+            QCOMPARE(rig.pedal()->state.parameters[size_t(p)], a[size_t(p)]);
+        QCOMPARE(rig.wordsFor(Parameter::Wave), QList<quint32>{}); // only what differs is sent
+        QCOMPARE(rig.history().count(), steps + 2);
+        QCOMPARE(compare->hearingLabel->text(), QString("Hearing A: the sound before B"));
+
+        // Undo goes back to B on the pedal, and the window says so.
+        QVERIFY(rig.service().edits().undo());
+        rig.clock.advance(300);
+        QCOMPARE(rig.pedal()->state.parameters[Parameter::SubMix], b[Parameter::SubMix]);
+        QVERIFY(compare->hearingB());
+
+        // Unlinked: nothing to switch, nothing sent.
+        rig.service().connection().unlink();
+        QCoreApplication::processEvents();
+        compare->showRows();
+        QVERIFY(!compare->btnSwitchAB->isEnabled());
     }
 
     // The settings commands send: each is one step whose undo sends the earlier setting again

@@ -323,7 +323,16 @@ private slots:
         QCOMPARE(compare->table->horizontalHeaderItem(CompareWindow::UsePedal)->text(), QString("Use Pedal"));
         QCOMPARE(compare->table->horizontalHeaderItem(CompareWindow::UseFile)->text(), QString("Use File"));
         QCOMPARE(compare->table->horizontalHeaderItem(CompareWindow::Pedal)->text(), QString("Pedal"));
-        const auto cell = [&](int row, int column) { return compare->table->item(row, column)->text(); };
+        // A cell as "value (data word)": the value it shows, the word its hint gives.
+        const auto cell = [&](int row, int column) {
+            const QTableWidgetItem *item = compare->table->item(row, column);
+            QString hint = item->toolTip();
+            if (hint.isEmpty())
+                return item->text();
+            if (!hint.startsWith(QLatin1String("Data word ")))
+                return QStringLiteral("unexpected hint: ") + hint;
+            return QStringLiteral("%1 (%2)").arg(item->text(), hint.mid(10));
+        };
         const QString dryBefore = cell(Parameter::Dry, CompareWindow::Pedal);
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Editor), dryBefore);
 

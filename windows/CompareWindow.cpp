@@ -13,14 +13,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-// A word in the pedal's own terms, then the word itself: "300 (00258000)", "12 / 24 (0000000C)".
-QString valueText(int parameter, quint32 word)
+// A cell: the value as its control shows it ("300", "12 / 24"), the data word in its hint.
+void showValue(QTableWidgetItem *item, int parameter, std::optional<quint32> word)
 {
-    return QStringLiteral("%1 (%2)").arg(ValueText::ofWord(parameter, word), HexCodec::hexNumber(word, 8));
+    item->setText(word ? ValueText::ofWord(parameter, *word) : QString());
+    item->setToolTip(word ? QStringLiteral("Data word %1").arg(HexCodec::hexNumber(*word, 8)) : QString());
 }
 } // namespace
 
@@ -71,14 +73,30 @@ CompareWindow::CompareWindow(PedalService &service, Prompts &prompts, QWidget *p
     pedalReadLabel->setMinimumWidth(pedalReadLabel->fontMetrics().horizontalAdvance(QStringLiteral("Pedal read at 00:00:00")));
     pedalReadLabel->setToolTip(QStringLiteral("The Pedal column: what the pedal reported then, with every value the "
                                               "editor sent it since"));
+    btnSwitchAB = new QPushButton(QStringLiteral("Switch to B (X)"), this);
+    btnSwitchAB->setObjectName(QStringLiteral("btnSwitchAB"));
+    btnSwitchAB->setToolTip(QStringLiteral("Sends the file's values (B), or back the values the pedal had before (A); "
+                                           "each switch can be undone"));
+    hearingLabel = new QLabel(this);
+    hearingLabel->setObjectName(QStringLiteral("lblHearing"));
+    auto *switchKey = new QShortcut(QKeySequence(Qt::Key_X), this);
+    connect(switchKey, &QShortcut::activated, btnSwitchAB, &QPushButton::click);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnRefresh);
     buttons->addWidget(pedalReadLabel);
     buttons->addWidget(btnChooseFile);
     buttons->addWidget(fileLabel, 1);
+    auto *ab = new QHBoxLayout;
+    ab->addWidget(btnSwitchAB);
+    ab->addWidget(hearingLabel, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addLayout(ab);
     layout->addWidget(table);
+    connect(btnSwitchAB, &QPushButton::clicked, this, [this] {
+        CommandOrigin from(this);
+        switchAB();
+    });
 
     connect(btnRefresh, &QPushButton::clicked, this, [this] {
         CommandOrigin from(this);
@@ -112,6 +130,7 @@ bool CompareWindow::chooseFile(const QString &path)
         return false;
     }
     m_file = values;
+    m_fileName = QFileInfo(path).completeBaseName();
     fileLabel->setText(QFileInfo(path).fileName());
     showRows();
     return true;
@@ -131,6 +150,24 @@ bool CompareWindow::rowDiffers(int row) const
     return false;
 }
 
+bool CompareWindow::hearingB() const { return m_file && m_service.edits().parameterValues() == *m_file; }
+
+void CompareWindow::switchAB()
+{
+    if (!m_file)
+        return;
+    if (hearingB()) {
+        if (m_a)
+            m_service.edits().switchToValues(*m_a, QStringLiteral("A/B: A"));
+    } else {
+        const PresetFile::PresetValues a = m_service.edits().parameterValues();
+        if (m_service.edits().switchToValues(*m_file, QStringLiteral("A/B: B (%1)").arg(m_fileName)) ==
+            PedalService::Result::Done)
+            m_a = a;
+    }
+    showRows();
+}
+
 void CompareWindow::showRows()
 {
     const auto &pedal = m_service.holds().running();
@@ -139,9 +176,9 @@ void CompareWindow::showRows()
                                    : QStringLiteral("Pedal not read"));
     const QColor differs(255, 226, 160);
     for (int row = 0; row < ParameterCatalogue::Count; ++row) {
-        table->item(row, Editor)->setText(valueText(row, m_service.state().parameters[size_t(row)].value));
-        table->item(row, Pedal)->setText(pedal ? valueText(row, (*pedal)[size_t(row)]) : QString());
-        table->item(row, File)->setText(m_file ? valueText(row, (*m_file)[size_t(row)]) : QString());
+        showValue(table->item(row, Editor), row, m_service.state().parameters[size_t(row)].value);
+        showValue(table->item(row, Pedal), row, pedal ? std::optional<quint32>((*pedal)[size_t(row)]) : std::nullopt);
+        showValue(table->item(row, File), row, m_file ? std::optional<quint32>((*m_file)[size_t(row)]) : std::nullopt);
         table->cellWidget(row, UsePedal)->setEnabled(bool(pedal));
         table->cellWidget(row, UseFile)->setEnabled(bool(m_file));
         const bool different = rowDiffers(row);
@@ -154,6 +191,20 @@ void CompareWindow::showRows()
             table->item(row, c)->setFont(f);
         }
     }
+    showAB();
+}
+
+void CompareWindow::showAB()
+{
+    const bool b = hearingB();
+    btnSwitchAB->setText(b ? QStringLiteral("Switch to A (X)") : QStringLiteral("Switch to B (X)"));
+    btnSwitchAB->setEnabled(m_service.linked() && m_file && (!b || m_a));
+    if (!m_file)
+        hearingLabel->setText(QStringLiteral("Choose a preset or backup to compare with: it is B"));
+    else if (b)
+        hearingLabel->setText(QStringLiteral("Hearing B: %1").arg(m_fileName));
+    else
+        hearingLabel->setText(m_a ? QStringLiteral("Hearing A: the sound before B") : QStringLiteral("Hearing A: the sound the editor has"));
 }
 
 void CompareWindow::showEvent(QShowEvent *event)

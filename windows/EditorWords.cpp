@@ -120,6 +120,7 @@ QString commandName(CommandId command)
     case CommandId::Undo: return QStringLiteral("Undo");
     case CommandId::Redo: return QStringLiteral("Redo");
     case CommandId::UseValue: return QStringLiteral("Use");
+    case CommandId::SwitchCompared: return QStringLiteral("A/B");
     }
     return QString();
 }
