@@ -53,8 +53,9 @@ const std::vector<Command> Commands = {
     {"set", nullptr, 2, 2, "set needs NAME and VALUE (quote a name with blanks: set \"Sub Mix\" 300)", Count, nullptr,
      false, false, false, false,
      "set NAME VALUE", "changes one parameter as the effect window does, in the terms get\n"
-                       "prints: a level 0..1023 for a dial; for Low Pass, High Pass and Range\n"
-                       "their step as S/24, S/16, S/22 (a bare number is a level there too);\n"
+                       "prints: a percentage of the range for a dial (\"49.9 %\"), or a bare\n"
+                       "level 0..1023; for Low Pass, High Pass and Range their step as S/24,\n"
+                       "S/16, S/22 (a bare number is a level there too);\n"
                        "on or off for a switch or check box, slow or fast for Attack;\n"
                        "semitones -12..+12 (or -12 st..+12 st) for the harmonic pitch",
      nullptr, nullptr, checkSetArguments, Reach::Linked, Failed, runSet},

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace ValueText {
 namespace {
 const QString Unknown = QStringLiteral("?");
@@ -45,6 +47,19 @@ int steps(int parameter)
 
 QString dataWordLine(quint32 word) { return QStringLiteral("Data word 0x") + HexCodec::hexNumber(word, 8); }
 
+QString percent(int level)
+{
+    const int tenths = int(std::lround(level * 1000.0 / DialMath::MaxLevel));
+    return (tenths % 10 ? QString::number(tenths / 10.0, 'f', 1) : QString::number(tenths / 10)) + QStringLiteral(" %");
+}
+
+QString levelLine(int parameter, quint32 word)
+{
+    if (info(parameter).control != ControlKind::Dial || steps(parameter))
+        return {};
+    return QStringLiteral("Level %1 of %2").arg(DialMath::wordToLevel(word, DialMath::FullScale)).arg(DialMath::MaxLevel);
+}
+
 QString ofWord(int parameter, quint32 word)
 {
     const ParameterInfo &p = info(parameter);
@@ -52,7 +67,7 @@ QString ofWord(int parameter, quint32 word)
     case ControlKind::Dial:
         if (const int full = steps(parameter))
             return QStringLiteral("%1 / %2").arg(DialMath::ownScaleWord(word, p.fullScale)).arg(full);
-        return QString::number(DialMath::wordToLevel(word, DialMath::FullScale));
+        return percent(DialMath::wordToLevel(word, DialMath::FullScale));
     case ControlKind::List:
         for (int k = 0; k < int(DialMath::HarmonicPitchTable.size()); ++k) {
             if (DialMath::HarmonicPitchTable[size_t(k)] == word)
@@ -87,12 +102,26 @@ std::optional<int> stateOf(int parameter, const QString &typed, BareNumber bare,
     case ControlKind::Dial: {
         const int full = steps(parameter);
         const QString levels = QStringLiteral("a level from 0 to %1").arg(DialMath::MaxLevel);
+        if (!full) {
+            // A percentage of the range, to a tenth, or a bare level.
+            static const QRegularExpression share(QStringLiteral("^(\\d{1,3}(?:[.,]\\d)?)\\s*%$"));
+            *takes = QStringLiteral("a percentage from 0 % to 100 % or ") + levels;
+            if (const QRegularExpressionMatch m = share.match(text); m.hasMatch()) {
+                const double p = QString(m.captured(1)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+                if (p > 100)
+                    return std::nullopt;
+                return DialMath::levelToAngle(int(std::lround(p * DialMath::MaxLevel / 100)));
+            }
+            const std::optional<int> level = wholeNumber(text);
+            if (!level || *level < 0 || *level > DialMath::MaxLevel)
+                return std::nullopt;
+            return DialMath::levelToAngle(*level);
+        }
         static const QRegularExpression stepOfFull(QStringLiteral("^(\\d{1,6})\\s*/\\s*(\\d{1,6})$"));
         const QRegularExpressionMatch ofFull = stepOfFull.match(text);
-        *takes = !full                       ? levels
-                 : bare == BareNumber::Step ? QStringLiteral("a step from 0 to %1").arg(full)
-                                            : QStringLiteral("a step from 0/%1 to %1/%1 or %2").arg(full).arg(levels);
-        if (!full || (!ofFull.hasMatch() && bare == BareNumber::Level)) {
+        *takes = bare == BareNumber::Step ? QStringLiteral("a step from 0 to %1").arg(full)
+                                          : QStringLiteral("a step from 0/%1 to %1/%1 or %2").arg(full).arg(levels);
+        if (!ofFull.hasMatch() && bare == BareNumber::Level) {
             const std::optional<int> level = wholeNumber(text);
             if (!level || *level < 0 || *level > DialMath::MaxLevel)
                 return std::nullopt;

@@ -70,6 +70,9 @@ private slots:
         QTest::newRow("Low Pass step 0/24") << QStringList{"set", "Low Pass", "0/24"} << "sent: 0100AF00000000\n";
         QTest::newRow("High Pass step 16/16") << QStringList{"set", "High Pass", "16/16"} << "sent: 0100BD007FE000\n";
         QTest::newRow("Range step 11/22") << QStringList{"set", "Range", "11/22"} << "sent: 010000003FC000\n";
+        QTest::newRow("Dry as a percentage, as get prints it") << QStringList{"set", "Dry", "29.3 %"} << "sent: 01002700258000\n";
+        QTest::newRow("Dry 100%") << QStringList{"set", "Dry", "100%"} << "sent: 010027007FE000\n";
+        QTest::newRow("Dry bare number is a level") << QStringList{"set", "Dry", "300"} << "sent: 01002700258000\n";
         QTest::newRow("Low Pass bare number is a level") << QStringList{"set", "Low Pass", "300"} << "sent: 0100AF00258000\n";
         QTest::newRow("harmonic pitch with its unit") << QStringList{"set", "1st Harmonic Pitch", "-3 st"} << "sent: 01005200380000\n";
         QTest::newRow("Attack slow three times")
@@ -91,12 +94,12 @@ private slots:
         QCOMPARE(r.code, 0);
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 20);
-        QCOMPARE(lines[0], QString("Dry 003FC000 510"));
+        QCOMPARE(lines[0], QString("Dry 003FC000 49.9 %"));
         QCOMPARE(lines[4], QString("Wave 00600000 off"));
         QCOMPARE(lines[5], QString("Low Pass 0000000C 12 / 24"));
         QCOMPARE(lines[6], QString("High Pass 00000004 4 / 16"));
         QCOMPARE(lines[9], QString("Range 0000000B 11 / 22"));
-        QCOMPARE(lines[10], QString("Input Level 00800000 1023"));
+        QCOMPARE(lines[10], QString("Input Level 00800000 100 %"));
         QCOMPARE(lines[11], QString("1st Harmonic Pitch 00400000 0 st"));
         QCOMPARE(lines[19], QString("Attack 00008000 fast"));
     }
@@ -186,7 +189,7 @@ private slots:
         QTest::newRow("unknown parameter") << QStringList{"--simulate", "set", "Volume", "3"} << 64
                                            << "quarnelo-cli: no parameter is named Volume";
         QTest::newRow("level out of range") << QStringList{"--simulate", "set", "Dry", "1024"} << 64
-                                            << "quarnelo-cli: Dry takes a level from 0 to 1023, not '1024'";
+                                            << "quarnelo-cli: Dry takes a percentage from 0 % to 100 % or a level from 0 to 1023, not '1024'";
         QTest::newRow("switch value") << QStringList{"--simulate", "set", "Wave", "yes"} << 64
                                       << "quarnelo-cli: Wave takes on or off, not 'yes'";
         QTest::newRow("step beyond the full scale") << QStringList{"--simulate", "set", "Low Pass", "25/24"} << 64
@@ -194,7 +197,7 @@ private slots:
         QTest::newRow("step of another scale") << QStringList{"--simulate", "set", "High Pass", "12/24"} << 64
                                                << "quarnelo-cli: High Pass takes a step from 0/16 to 16/16 or a level from 0 to 1023, not '12/24'";
         QTest::newRow("a step on a level dial") << QStringList{"--simulate", "set", "Dry", "12/24"} << 64
-                                                << "quarnelo-cli: Dry takes a level from 0 to 1023, not '12/24'";
+                                                << "quarnelo-cli: Dry takes a percentage from 0 % to 100 % or a level from 0 to 1023, not '12/24'";
         QTest::newRow("semitones beyond an octave") << QStringList{"--simulate", "set", "1st Harmonic Pitch", "+13 st"} << 64
                                                     << "quarnelo-cli: 1st Harmonic Pitch takes semitones from -12 to +12, not '+13 st'";
         QTest::newRow("Attack value") << QStringList{"--simulate", "set", "Attack", "quick"} << 64

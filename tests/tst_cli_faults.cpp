@@ -67,7 +67,7 @@ struct Command {
 };
 const Command Commands[] = {
     {{"info"}, "Firmware: 15"},
-    {{"get"}, "Dry 003FC000 510"},
+    {{"get"}, "Dry 003FC000 49.9 %"},
     {{"set", "Dry", "510"}, "sent: 010027003FC000"},
     {{"send", "0200"}, "sent: 0200"},
     {{"--yes", "upload-tuning"}, "sent: 641 bytes of tuning data"},
@@ -301,7 +301,7 @@ private slots:
                                                      << "does not exist";
         QTest::newRow("send: not hex, echoed short")
             << QStringList{"send", QString(5000, 'G')} << "" << 64 << "GGGG... (5000 characters)' is not hex text";
-        QTest::newRow("set: a word for a level") << QStringList{"set", "Dry", "abc"} << "" << 64 << "takes a level";
+        QTest::newRow("set: a word for a level") << QStringList{"set", "Dry", "abc"} << "" << 64 << "or a level from 0 to 1023, not 'abc'";
         QTest::newRow("set: a level too high") << QStringList{"set", "Dry", "1024"} << "" << 64 << "not '1024'";
         QTest::newRow("info with an extra word") << QStringList{"info", "now"} << "" << 64 << "info takes no arguments";
         QTest::newRow("get with an extra word") << QStringList{"get", "Dry"} << "" << 64 << "get takes no arguments";

@@ -127,11 +127,13 @@ private slots:
         QTest::addColumn<int>("parameter");
         QTest::addColumn<quint32>("word");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Dry at its minimum") << int(Dry) << 0u << "0";
-        QTest::newRow("Dry at a step") << int(Dry) << 0x003FC000u << "510";
-        QTest::newRow("Dry between two steps") << int(Dry) << 0x003FD000u << "510";
-        QTest::newRow("Dry at its maximum") << int(Dry) << 0x007FE000u << "1023";
-        QTest::newRow("Input Level's default 0x800000") << int(InputLevel) << 0x00800000u << "1023";
+        QTest::newRow("Dry at its minimum") << int(Dry) << 0u << "0 %";
+        QTest::newRow("Dry at a step") << int(Dry) << 0x003FC000u << "49.9 %";
+        QTest::newRow("Dry between two steps") << int(Dry) << 0x003FD000u << "49.9 %";
+        QTest::newRow("Dry at level 300") << int(Dry) << 0x00258000u << "29.3 %";
+        QTest::newRow("Dry at level 512: a whole percent") << int(Dry) << 0x00400000u << "50 %";
+        QTest::newRow("Dry at its maximum") << int(Dry) << 0x007FE000u << "100 %";
+        QTest::newRow("Input Level's default 0x800000") << int(InputLevel) << 0x00800000u << "100 %";
         QTest::newRow("Low Pass reported 0") << int(LowPass) << 0u << "0 / 24";
         QTest::newRow("Low Pass reported 12") << int(LowPass) << 12u << "12 / 24";
         QTest::newRow("Low Pass reported 24") << int(LowPass) << 24u << "24 / 24";
@@ -170,6 +172,25 @@ private slots:
         QCOMPARE(ValueText::ofWord(parameter, word), text);
     }
 
+    // A dial of levels reads as a percentage, and each of its positions reads differently, so no
+    // move sends a word that leaves the shown value as it was; typing what it shows puts it back.
+    void everyLevelPositionReadsDifferently()
+    {
+        QHash<QString, int> levelOf;
+        for (int position = 0; position <= DialMath::MaxPosition; ++position) {
+            const int angle = DialMath::positionToAngle(position);
+            const int level = DialMath::positionToLevel(position);
+            const QString text = ValueText::ofState(Parameter::Dry, angle);
+            QVERIFY2(levelOf.value(text, level) == level, qPrintable(text + " stands for two levels"));
+            levelOf.insert(text, level);
+            QString takes;
+            const std::optional<int> typed = ValueText::stateOf(Parameter::Dry, text, ValueText::BareNumber::Step, &takes);
+            QVERIFY(typed);
+            QCOMPARE(ValueText::ofState(Parameter::Dry, *typed), text);
+        }
+        QVERIFY(levelOf.size() > 260);
+    }
+
     // What a control's state shows is the text of the word that state sends.
     void valueTextOfState_data()
     {
@@ -177,9 +198,9 @@ private slots:
         QTest::addColumn<int>("parameter");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Dry at 90 degrees") << int(Dry) << 90 << "510";
-        QTest::newRow("Dry at 0 degrees") << int(Dry) << 0 << "852";
-        QTest::newRow("Dry in the dead zone") << int(Dry) << -100 << "0";
+        QTest::newRow("Dry at 90 degrees") << int(Dry) << 90 << "49.9 %";
+        QTest::newRow("Dry at 0 degrees") << int(Dry) << 0 << "83.3 %";
+        QTest::newRow("Dry in the dead zone") << int(Dry) << -100 << "0 %";
         QTest::newRow("Low Pass at its minimum") << int(LowPass) << -135 << "0 / 24";
         QTest::newRow("Low Pass at 90 degrees") << int(LowPass) << 90 << "12 / 24";
         QTest::newRow("Low Pass at its maximum") << int(LowPass) << -45 << "24 / 24";
@@ -219,6 +240,15 @@ private slots:
         QTest::newRow("Dry takes no step") << int(Dry) << "12/24" << int(B::Step) << Refused;
         QTest::newRow("Dry not a number") << int(Dry) << "loud" << int(B::Level) << Refused;
         QTest::newRow("Dry empty") << int(Dry) << "" << int(B::Level) << Refused;
+        QTest::newRow("Dry 49.9 % as shown") << int(Dry) << "49.9 %" << int(B::Step) << 90;
+        QTest::newRow("Dry 50%: between two positions, the upper") << int(Dry) << "50%" << int(B::Level) << 89;
+        QTest::newRow("Dry 49,9 %") << int(Dry) << "49,9 %" << int(B::Level) << 90;
+        QTest::newRow("Dry 100 %") << int(Dry) << "100 %" << int(B::Level) << -45;
+        QTest::newRow("Dry 0 %") << int(Dry) << "0 %" << int(B::Level) << -135;
+        QTest::newRow("Dry 100.1 %") << int(Dry) << "100.1 %" << int(B::Level) << Refused;
+        QTest::newRow("Dry -5 %") << int(Dry) << "-5 %" << int(B::Level) << Refused;
+        QTest::newRow("Dry 5.25 %") << int(Dry) << "5.25 %" << int(B::Level) << Refused;
+        QTest::newRow("Low Pass takes no percentage") << int(LowPass) << "50 %" << int(B::Level) << Refused;
         QTest::newRow("Low Pass step 12") << int(LowPass) << "12" << int(B::Step) << 90;
         QTest::newRow("Low Pass step 12/24") << int(LowPass) << "12/24" << int(B::Level) << 90;
         QTest::newRow("Low Pass step 12 / 24") << int(LowPass) << "12 / 24" << int(B::Step) << 90;

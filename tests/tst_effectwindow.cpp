@@ -608,11 +608,11 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("shownAfter"); // the target's value text after; "" as before
         QTest::addColumn<int>("writes");         // of the target's parameter, as its own change sends
-        QTest::newRow("Input Level back to its default") << "" << "dialInputLevel" << "resetToDefault" << true << "1023" << 1;
+        QTest::newRow("Input Level back to its default") << "" << "dialInputLevel" << "resetToDefault" << true << "100 %" << 1;
         QTest::newRow("Dry has no default") << "" << "dialDry" << "resetToDefault" << false << "" << 0;
         QTest::newRow("Attack back to fast (thrice, as the pedal takes it)")
             << "" << "swtAttack" << "resetToDefault" << true << "fast" << 3;
-        QTest::newRow("Dry's level pasted on Sub Mix") << "dialDry" << "dialSubMix" << "pasteValue" << true << "300" << 1;
+        QTest::newRow("Dry's level pasted on Sub Mix") << "dialDry" << "dialSubMix" << "pasteValue" << true << "29.3 %" << 1;
         QTest::newRow("Dry's level not on Low Pass") << "dialDry" << "dialLowPass" << "pasteValue" << false << "" << 0;
         QTest::newRow("Split's on pasted on Wave") << "swtSplit" << "swtWave" << "pasteValue" << true << "on" << 1;
         QTest::newRow("nothing copied, nothing to paste") << "" << "dialSubMix" << "pasteValue" << false << "" << 0;
@@ -682,7 +682,7 @@ private slots:
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), QString("controlMenu"));
-        QVERIFY(menu->findChild<QAction *>("copyValue")->text().startsWith("&Copy Value (510)"));
+        QVERIFY(menu->findChild<QAction *>("copyValue")->text().startsWith("&Copy Value (49.9 %)"));
         menu->close();
     }
 
@@ -783,7 +783,7 @@ private slots:
         QCOMPARE(sent.value(sent.size() - 1), lastSent);
         QCOMPARE(rig.param(Parameter::Dry).value, quint32(DialMath::positionToLevel(position)) << 13);
         if (position != 134) // one drag, one step
-            QCOMPARE(rig.main()->menuUndo->text(), QStringLiteral("Undo Dry 510 \u2192 %1").arg(DialMath::positionToLevel(position)));
+            QCOMPARE(rig.main()->menuUndo->text(), QStringLiteral("Undo Dry 49.9 % \u2192 %1").arg(ValueText::percent(DialMath::positionToLevel(position))));
     }
 
     // Double-click opens a box to type the value in the terms the dial shows: Enter sends it as
@@ -797,11 +797,14 @@ private slots:
         QTest::addColumn<QString>("shown");    // what the dial shows afterwards
         QTest::addColumn<QByteArray>("sent");  // empty: nothing
         QTest::addColumn<bool>("refused");     // the box stays open with the reason
-        QTest::newRow("Dry level 300") << "dialDry" << "300" << int(Qt::Key_Return) << "300" << hex("01002700258000") << false;
-        QTest::newRow("Dry level 1023, Enter") << "dialDry" << "1023" << int(Qt::Key_Enter) << "1023" << hex("010027007FE000") << false;
-        QTest::newRow("Dry level 1024") << "dialDry" << "1024" << int(Qt::Key_Return) << "510" << QByteArray() << true;
-        QTest::newRow("Dry not a number") << "dialDry" << "loud" << int(Qt::Key_Return) << "510" << QByteArray() << true;
-        QTest::newRow("Dry, Escape") << "dialDry" << "300" << int(Qt::Key_Escape) << "510" << QByteArray() << false;
+        QTest::newRow("Dry level 300") << "dialDry" << "300" << int(Qt::Key_Return) << "29.3 %" << hex("01002700258000") << false;
+        QTest::newRow("Dry 29.3 %, as it shows level 300") << "dialDry" << "29.3 %" << int(Qt::Key_Return) << "29.3 %"
+                                                           << hex("01002700258000") << false;
+        QTest::newRow("Dry level 1023, Enter") << "dialDry" << "1023" << int(Qt::Key_Enter) << "100 %" << hex("010027007FE000") << false;
+        QTest::newRow("Dry level 1024") << "dialDry" << "1024" << int(Qt::Key_Return) << "49.9 %" << QByteArray() << true;
+        QTest::newRow("Dry 101 %") << "dialDry" << "101 %" << int(Qt::Key_Return) << "49.9 %" << QByteArray() << true;
+        QTest::newRow("Dry not a number") << "dialDry" << "loud" << int(Qt::Key_Return) << "49.9 %" << QByteArray() << true;
+        QTest::newRow("Dry, Escape") << "dialDry" << "300" << int(Qt::Key_Escape) << "49.9 %" << QByteArray() << false;
         QTest::newRow("Low Pass step 14") << "dialLowPass" << "14" << int(Qt::Key_Return) << "14 / 24" << hex("0100AF004AA000") << false;
         QTest::newRow("Low Pass step 24/24") << "dialLowPass" << "24/24" << int(Qt::Key_Return) << "24 / 24" << hex("0100AF007FE000") << false;
         QTest::newRow("Low Pass step 25") << "dialLowPass" << "25" << int(Qt::Key_Return) << "12 / 24" << QByteArray() << true;
@@ -862,15 +865,16 @@ private slots:
         }
         QCOMPARE(controls.size(), 12 + 6 + 2 + 4 + 8);
         const auto lines = [](QWidget *w) { return w->toolTip().split("\r\n"); };
+        // A dial of levels shows a percentage; its hint gives the level and the word.
         QCOMPARE(lines(fx->dialDry), (QStringList{"Level of the dry (unprocessed) signal, as the pedal's Dry knob does.",
-                                                  "Data word 0x003FC000"}));
+                                                  "Level 510 of 1023", "Data word 0x003FC000"}));
         QCOMPARE(lines(fx->dialLowPass).first(), QString("Low-pass filter on the octave-down signal, in 24 steps."));
         QCOMPARE(lines(fx->dialLowPass).last(), QString("Data word 0x0000000C")); // as the pedal reported it
         QCOMPARE(lines(fx->dialInputLevel),
                  (QStringList{"Set the input signal level for the octave-down effect. This does not affect the dry signal.",
                               "Adjust if you hear excessive distortion in the sub. By default, it is set to the max position.",
-                              "Data word 0x00800000"}));
-        QCOMPARE(fx->dialDryHPF->toolTip(), QString("Filters low frequencies from the dry signal\r\nData word 0x00000000"));
+                              "Level 1023 of 1023", "Data word 0x00800000"}));
+        QCOMPARE(fx->dialDryHPF->toolTip(), QString("Filters low frequencies from the dry signal\r\nLevel 0 of 1023\r\nData word 0x00000000"));
         QCOMPARE(fx->swtAttack->toolTip(), QString("Set Sub Attack speed"));
         QCOMPARE(fx->cmbSemitonesVariation->toolTip(), QString("Select the pitch variation in semitones from -5 to +3"));
         fx->dialDry->setAngle(0);

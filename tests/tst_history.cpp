@@ -2,6 +2,7 @@
 #include "support/Finish.h"
 #include "EditorRig.h"
 #include "device/PedalMessages.h"
+#include "pedal/ValueText.h"
 #include "pedal/DialMath.h"
 #include "pedal/EditHistory.h"
 #include "pedal/ParameterCatalogue.h"
@@ -67,7 +68,7 @@ private slots:
                  (QList<quint32>{rig.dialWord(Parameter::Dry, 100), rig.dialWord(Parameter::Dry, 150),
                                  rig.dialWord(Parameter::Dry, 200)}));
         QCOMPARE(rig.history().count(), 3);
-        const auto level = [](int p) { return DialMath::positionToLevel(p); };
+        const auto level = [](int p) { return ValueText::percent(DialMath::positionToLevel(p)); };
         QCOMPARE(rig.main()->menuUndo->text(), QStringLiteral("Undo Dry %1 \u2192 %2").arg(level(150)).arg(level(200)));
 
         for (int i = 0; i < 3; ++i) {
@@ -87,8 +88,8 @@ private slots:
         rig.editor->effect()->findChild<QAction *>("actUndo")->trigger();
         rig.clock.advance(200);
         QCOMPARE(rig.wordsFor(Parameter::Dry), QList<quint32>{startWord});
-        QCOMPARE(rig.main()->menuRedo->text(), QStringLiteral("Redo Dry %1 \u2192 %2").arg(DialMath::positionToLevel(
-                                                   DialMath::dialAngleToPosition(start))).arg(level(100)));
+        QCOMPARE(rig.main()->menuRedo->text(), QStringLiteral("Redo Dry %1 \u2192 %2").arg(ValueText::percent(DialMath::positionToLevel(
+                                                   DialMath::dialAngleToPosition(start)))).arg(level(100)));
 
         for (int i = 0; i < 3; ++i) {
             rig.main()->menuRedo->trigger();
@@ -112,7 +113,7 @@ private slots:
                                          << QString("Undo Range 11 / 22 \u2192 0 / 22");
         QTest::newRow("semitones") << int(Parameter::FirstHarmonicPitch) << 17
                                    << QString("Undo 1st Harmonic Pitch 0 st \u2192 +5 st");
-        QTest::newRow("a level") << int(Parameter::Dry) << 0 << QString("Undo Dry 510 \u2192 852");
+        QTest::newRow("a level") << int(Parameter::Dry) << 0 << QString("Undo Dry 49.9 % \u2192 83.3 %");
     }
     void undoTextsInThePedalsTerms()
     {
@@ -329,10 +330,10 @@ private slots:
             QCOMPARE(compare->table->item(row, column)->toolTip(),
                      QStringLiteral("Data word %1").arg(QString::number(word, 16).toUpper().rightJustified(8, '0')));
         };
-        shows(Parameter::Dry, CompareWindow::Editor, QString::number(DialMath::positionToLevel(200)),
+        shows(Parameter::Dry, CompareWindow::Editor, ValueText::percent(DialMath::positionToLevel(200)),
               rig.dialWord(Parameter::Dry, 200));
         // The pedal's word shows as its own level, the one the step that sends it has.
-        shows(Parameter::SubMix, CompareWindow::Pedal, "510", 0x003FC000);
+        shows(Parameter::SubMix, CompareWindow::Pedal, "49.9 %", 0x003FC000);
         // Steps and semitones in the pedal's own terms, as the effect window and the tool show them.
         shows(Parameter::LowPass, CompareWindow::Pedal, "12 / 24", 0x0000000C);
         shows(Parameter::FirstHarmonicPitch, CompareWindow::Editor, "0 st", 0x00400000);

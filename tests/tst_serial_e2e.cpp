@@ -267,10 +267,10 @@ private slots:
             return QString::fromUtf8(p.readAllStandardOutput());
         };
         QCOMPARE(cli({"set", "Dry", "300"}), QString("sent: 01002700258000\n"));
-        QVERIFY(cli({"get"}).startsWith("Dry 00258000 300\n"));
+        QVERIFY(cli({"get"}).startsWith("Dry 00258000 29.3 %\n"));
         QCOMPARE(cli({"set", "Dry", "510"}), QString("sent: 010027003FC000\n"));
         QVERIFY(readAll(record).contains(" 010027003FC000\n"));
-        QVERIFY(cli({"get"}).startsWith("Dry 003FC000 510\n"));
+        QVERIFY(cli({"get"}).startsWith("Dry 003FC000 49.9 %\n"));
     }
 
     // A request purges the line before it asks; a word written just before it must still reach

@@ -4,6 +4,7 @@
 #include "support/Finish.h"
 #include "EditorRig.h"
 #include "device/PedalMessages.h"
+#include "pedal/ValueText.h"
 #include "pedal/DialMath.h"
 #include "pedal/EditHistory.h"
 #include "pedal/ParameterCatalogue.h"
@@ -346,7 +347,7 @@ private slots:
         QVERIFY(PresetFile::write(path, values, &error));
         QCOMPARE(finished(rig.service().presets().loadPreset(path)), Result::Done);
         rig.clock.advance(300);
-        const QString loaded = QStringLiteral("%1 (%2)").arg(DialMath::positionToLevel(20)).arg(
+        const QString loaded = QStringLiteral("%1 (%2)").arg(ValueText::percent(DialMath::positionToLevel(20))).arg(
             QString::number(rig.dialWord(Parameter::Dry, 20), 16).toUpper().rightJustified(8, '0'));
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Editor), loaded);
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Pedal), loaded);
@@ -366,7 +367,7 @@ private slots:
         rig.clock.setWallTime(QDateTime(QDate(2026, 12, 11), QTime(14, 3, 22)));
         compare->btnRefresh->click();
         QCOMPARE(compare->findChild<QLabel *>("lblPedalRead")->text(), QString("Pedal read at 14:03:22"));
-        QCOMPARE(cell(Parameter::SubMix, CompareWindow::Pedal), QString("%1 (%2)").arg(DialMath::positionToLevel(90)).arg(
+        QCOMPARE(cell(Parameter::SubMix, CompareWindow::Pedal), QString("%1 (%2)").arg(ValueText::percent(DialMath::positionToLevel(90))).arg(
             QString::number(rig.dialWord(Parameter::SubMix, 90), 16).toUpper().rightJustified(8, '0')));
         QVERIFY(compare->rowDiffers(Parameter::SubMix));
         QCOMPARE(cell(Parameter::Dry, CompareWindow::Pedal), loaded);

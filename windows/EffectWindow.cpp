@@ -386,7 +386,9 @@ void EffectWindow::showDataWord(int i)
     const quint32 held = m_service.state().parameters[size_t(i)].value;
     const int shown = m_service.state().shown[size_t(i)];
     const quint32 word = ParameterCatalogue::shownState(i, held) == shown ? held : ParameterCatalogue::wordFor(i, shown);
+    const QString level = ValueText::levelLine(i, word); // a dial of levels: the level beside its percentage
     m_parameterControls[size_t(i)]->setToolTip(m_dialHints[size_t(i)] + QStringLiteral("\r\n") +
+                                               (level.isEmpty() ? QString() : level + QStringLiteral("\r\n")) +
                                                ValueText::dataWordLine(word));
 }
 
