@@ -686,6 +686,53 @@ private slots:
         menu->close();
     }
 
+    // Each dial's value stands below its knob, never under the pointer, in letters at least as
+    // large as its caption's, and fits there at its widest, in every look; the Attack switch
+    // says Slow or Fast.
+    void readoutsBesideTheKnob_data()
+    {
+        QTest::addColumn<int>("look");
+        for (int look = 0; look < 8; ++look)
+            QTest::addRow("look %d", look) << look;
+    }
+    void readoutsBesideTheKnob()
+    {
+        QFETCH(int, look);
+        QTemporaryDir docs;
+        linked rig(docs.path());
+        QVERIFY(rig.main()->applyLook(look));
+        rig.fx()->show();
+        const auto dials = rig.fx()->findChildren<RotaryDial *>();
+        QCOMPARE(dials.size(), 12);
+        for (RotaryDial *d : dials) {
+            d->ensurePolished();
+            const QRectF knob = d->knobRect();
+            const QRect readout = d->readoutRect();
+            QVERIFY2(!readout.intersects(knob.toAlignedRect()), qPrintable(d->objectName()));
+            QVERIFY(d->rect().contains(readout) && d->rect().contains(knob.toAlignedRect()));
+            QVERIFY2(knob.width() >= 24, qPrintable(d->objectName()));
+            auto *caption = d->parentWidget()->findChild<QLabel *>(d->objectName() + "Caption");
+            if (!caption) // the threshold's caption is the one label of the noise gate's frame
+                caption = d->parentWidget()->findChild<QLabel *>();
+            QVERIFY(caption);
+            caption->ensurePolished();
+            QVERIFY2(QFontInfo(d->font()).pixelSize() >= QFontInfo(caption->font()).pixelSize(), qPrintable(d->objectName()));
+            QVERIFY(readout.height() >= QFontMetrics(d->font()).height());
+            for (int angle : {-135, 90, -45}) {
+                d->setAngle(angle);
+                QVERIFY2(QFontMetrics(d->font()).horizontalAdvance(d->readoutText()) <= readout.width(),
+                         qPrintable(d->objectName() + ": " + d->readoutText()));
+                QCOMPARE(d->readoutText(), d->valueText()); // shown as worded everywhere else
+            }
+        }
+        OnOffSwitch *attack = rig.fx()->swtAttack;
+        QCOMPARE(attack->onWord(), QString("Slow"));
+        QCOMPARE(attack->offWord(), QString("Fast"));
+        const QFontMetricsF sm(attack->textFont());
+        for (const QString &word : {attack->onWord(), attack->offWord()})
+            QVERIFY(sm.horizontalAdvance(word) <= attack->textArea().width());
+    }
+
     // The keyboard's focus on a dial is a solid 2-px ring in the look's accent colour, drawn
     // around its travel: both rows of it at the top are the accent, and nothing is there without it.
     void aDialWithTheFocusShowsIt()

@@ -128,9 +128,19 @@ private:
         if (auto *s = qobject_cast<OnOffSwitch *>(w)) {
             const QFontMetrics sm(s->textFont());
             const QRect room = s->textArea().toAlignedRect();
-            for (const QString &t : {QStringLiteral("ON"), QStringLiteral("OFF")})
+            for (const QString &t : {s->onWord(), s->offWord()})
                 fits(w, QSize(qCeil(QFontMetricsF(s->textFont()).horizontalAdvance(t)), sm.height()),
                      s->textArea().toRect(), t);
+            return room;
+        }
+        if (auto *d = qobject_cast<RotaryDial *>(w)) {
+            // Its value, below the knob and in the window's letters, whatever it reads.
+            const QRect room = d->readoutRect();
+            const QFontMetricsF dm(d->font());
+            for (const QString &t : {QStringLiteral("49.9 %"), QStringLiteral("100 %"), QStringLiteral("24 / 24")})
+                fits(w, QSize(qCeil(dm.horizontalAdvance(t)), qCeil(dm.height())), room, t);
+            if (room.intersects(d->knobRect().toAlignedRect()))
+                faults << where(w) + QStringLiteral(": its value stands on the knob");
             return room;
         }
         return {};

@@ -193,7 +193,7 @@ private slots:
         QTest::addColumn<QString>("form");
         for (int look = -1; look < 8; ++look)
             for (const char *form : {"formFXsettings", "formMain", "formFirmwareUpgrade", "formNoteTrackingFilter",
-                                     "formNewVersionMsg"})
+                                     "formNewVersionMsg", "formCompare"})
                 QTest::addRow("%s, %s", look < 0 ? "no look" : qPrintable(Looks::name(look)), form) << look << QString::fromLatin1(form);
     }
     void focusVisible()
@@ -208,6 +208,8 @@ private slots:
             qApp->setStyleSheet(QString());
         else
             QVERIFY(rig.main()->applyLook(look));
+        if (form == QLatin1String("formCompare"))
+            rig.main()->compareWindow(); // made when first asked for
         QWidget *w = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->objectName() == form)

@@ -29,6 +29,7 @@ QListWidget { background-color: $9; color: $5; border: 1px solid ${8}; }
 QListWidget::item:selected { background-color: $6; color: $7; }
 QListWidget:disabled { color: ${12}; }
 QListWidget:focus { border: 2px solid $6; }
+QTableView:focus, QTreeView:focus { border: 2px solid $6; }
 QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled { color: ${12}; }
 QCheckBox::indicator, QRadioButton::indicator { width: 11px; height: 11px; background-color: $9; border: 1px solid ${8}; }
 QRadioButton::indicator { border-radius: 6px; }

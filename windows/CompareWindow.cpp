@@ -38,6 +38,7 @@ CompareWindow::CompareWindow(PedalService &service, Prompts &prompts, QWidget *p
                                       QStringLiteral("Use Pedal"), QStringLiteral("File"), QStringLiteral("Use File")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false); // Tab goes on to the next control, the arrows move in the table
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (int row = 0; row < ParameterCatalogue::Count; ++row) {

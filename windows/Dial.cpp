@@ -269,12 +269,37 @@ void RotaryDial::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+QRect RotaryDial::readoutRect() const
+{
+    const int band = QFontMetrics(font()).height();
+    return {0, height() - band, width(), band};
+}
+
+QRectF RotaryDial::knobRect() const
+{
+    const qreal side = qMax<qreal>(8, qMin<qreal>(width(), height() - readoutRect().height()));
+    return {(width() - side) / 2, 0, side, side};
+}
+
+QString RotaryDial::readoutText() const
+{
+    // In the window's own letters: closed up ("12/24", "49.9%") only where the dial is too narrow.
+    QString shown = valueText();
+    const QFontMetricsF fm(font());
+    if (fm.horizontalAdvance(shown) > width())
+        shown.replace(QLatin1String(" / "), QLatin1String("/")).replace(QLatin1String(" %"), QLatin1String("%"));
+    return shown;
+}
+
 void RotaryDial::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = qMin(width(), height());
-    const QRectF box((width() - side) / 2 + 2, (height() - side) / 2 + 2, side - 4, side - 4);
+    const QRectF area = knobRect();
+    const qreal side = area.width();
+    // The travel's ring keeps clear of the focus ring drawn around it (the outer 3 pixels).
+    const qreal ring = qMax<qreal>(2.5, side / 14);
+    const QRectF box = area.adjusted(3 + ring / 2, 3 + ring / 2, -3 - ring / 2, -3 - ring / 2);
     const QPalette &pal = palette();
     const bool on = isEnabled();
     const QColor track = pal.color(QPalette::Mid);
@@ -282,7 +307,6 @@ void RotaryDial::paintEvent(QPaintEvent *)
     const QColor text = on ? pal.color(QPalette::WindowText) : pal.color(QPalette::Disabled, QPalette::WindowText);
 
     // The travel: 270 degrees from the minimum at lower left, clockwise to lower right.
-    const qreal ring = qMax<qreal>(2.5, side / 14);
     QPen pen(track, ring, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     p.drawArc(box, -45 * 16, 270 * 16);
@@ -292,7 +316,7 @@ void RotaryDial::paintEvent(QPaintEvent *)
     p.drawArc(box, 225 * 16, -position * 16);
 
     // The knob and its pointer.
-    const QRectF knob = box.adjusted(ring + 2, ring + 2, -ring - 2, -ring - 2);
+    const QRectF knob = box.adjusted(ring / 2 + 2, ring / 2 + 2, -ring / 2 - 2, -ring / 2 - 2);
     QRadialGradient g(knob.center() - QPointF(knob.width() / 5, knob.height() / 5), knob.width());
     g.setColorAt(0, pal.color(QPalette::Button).lighter(115));
     g.setColorAt(1, pal.color(QPalette::Button).darker(125));
@@ -303,26 +327,17 @@ void RotaryDial::paintEvent(QPaintEvent *)
     const QPointF c = knob.center();
     const qreal r = knob.width() / 2;
     p.setPen(QPen(accent, qMax<qreal>(1.5, side / 22), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(c + QPointF(std::cos(a), -std::sin(a)) * r * 0.55, c + QPointF(std::cos(a), -std::sin(a)) * r * 0.95);
+    p.drawLine(c + QPointF(std::cos(a), -std::sin(a)) * r * 0.35, c + QPointF(std::cos(a), -std::sin(a)) * r * 0.95);
 
-    // The value, in the middle, inside the pointer's reach: a step closes up ("12/24") and the
-    // letters get smaller when it is too wide.
-    QFont f = font();
-    f.setPixelSize(qMax(7, int(side / 4.2)));
+    // The value, below the knob, in the window's letters: never under the pointer.
+    p.setFont(font());
     p.setPen(text);
-    QString shown = valueText();
-    const qreal room = knob.width() - 4;
-    if (QFontMetricsF(f).horizontalAdvance(shown) > room)
-        shown.replace(QLatin1String(" / "), QLatin1String("/"));
-    while (f.pixelSize() > 6 && QFontMetricsF(f).horizontalAdvance(shown) > room)
-        f.setPixelSize(f.pixelSize() - 1);
-    p.setFont(f);
-    p.drawText(knob, Qt::AlignCenter, shown);
+    p.drawText(readoutRect(), Qt::AlignHCenter | Qt::AlignVCenter, readoutText());
 
     if (hasFocus()) { // a 2-px ring in the look's accent, outside the travel
         p.setPen(QPen(accent, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(box.adjusted(-1, -1, 1, 1));
+        p.drawEllipse(area.adjusted(1, 1, -1, -1));
     }
 }
 
@@ -331,6 +346,13 @@ OnOffSwitch::OnOffSwitch(QWidget *parent) : QAbstractButton(parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void OnOffSwitch::setWords(const QString &on, const QString &off)
+{
+    m_onWord = on;
+    m_offWord = off;
+    update();
 }
 
 QColor OnOffSwitch::trackColor() const
@@ -386,7 +408,7 @@ void OnOffSwitch::paintEvent(QPaintEvent *)
     p.drawEllipse(thumb);
     p.setFont(textFont());
     p.setPen(text);
-    p.drawText(textArea(), Qt::AlignCenter, on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    p.drawText(textArea(), Qt::AlignCenter, on ? m_onWord : m_offWord);
     if (hasFocus()) {
         const QColor ring = m_onTrack.isValid() ? m_onTrack : pal.color(QPalette::Highlight);
         p.setPen(QPen(ring, 2));

@@ -42,7 +42,15 @@ public:
     QLineEdit *valueEditor() const { return m_editor; }
     void openValueEditor();
 
-    QSize sizeHint() const override { return {40, 40}; }
+    // Where the knob is drawn (a square at the top, centred) and where its value stands: a band
+    // below it, the height of a line of the dial's font (the window's, as its labels have), as
+    // wide as the dial, so the value is never under the pointer.
+    QRectF knobRect() const;
+    QRect readoutRect() const;
+    // The value as the readout shows it: valueText(), closed up only where it would not fit.
+    QString readoutText() const;
+
+    QSize sizeHint() const override { return {52, 50}; }
 
 signals:
     void angleChanged(int angle);
@@ -101,10 +109,16 @@ public:
     // Where its ON or OFF stands (beside the thumb), and in which font.
     QRectF textArea() const;
     QFont textFont() const;
+    // The words it shows for on and for off: "ON" and "OFF" unless a control's values have
+    // their own (Attack: "Slow" and "Fast").
+    void setWords(const QString &on, const QString &off);
+    QString onWord() const { return m_onWord; }
+    QString offWord() const { return m_offWord; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor m_offTrack, m_offText, m_onTrack, m_onText, m_disabledText;
+    QString m_onWord = QStringLiteral("ON"), m_offWord = QStringLiteral("OFF");
 };

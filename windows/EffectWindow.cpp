@@ -101,11 +101,15 @@ EffectWindow::EffectWindow(PedalService &service, DiagnosticLog &log, QWidget *p
 void EffectWindow::buildControls()
 {
     auto dial = [this](QWidget *parent, const char *name, const QString &text, int x, int y, int size, int angle) {
+        // The knob (size less the room of its travel's ends) with its value below it, then its
+        // caption: the value is as wide as the dial, the caption wider.
         auto *d = named(new RotaryDial(parent), name);
-        d->setGeometry(x, y, size, size);
+        const int knob = size - 6, readout = 14, width = 52;
+        d->setGeometry(x + size / 2 - width / 2, y, width, knob + readout);
         d->setAngle(angle);
         const int w = 72; // wide enough for "1st Harmonic" and "Input Level"
-        caption(parent, text, qMax(1, x + size / 2 - w / 2), y + size, w)->setObjectName(QString::fromLatin1(name) + "Caption");
+        caption(parent, text, qMax(1, x + size / 2 - w / 2), y + knob + readout, w)
+            ->setObjectName(QString::fromLatin1(name) + "Caption");
         return d;
     };
     dialDry = dial(this, "dialDry", QStringLiteral("Dry"), 15, 8, 40, -135);
@@ -131,13 +135,15 @@ void EffectWindow::buildControls()
     swtLimitRange = onOff("swtLimitRange", QStringLiteral("Limit Range"), 154).first;
     auto attack = onOff("swtAttack", QStringLiteral("Attack: Fast"), 197);
     swtAttack = attack.first;
+    swtAttack->setWords(QStringLiteral("Slow"), QStringLiteral("Fast")); // on is slow
+    swtAttack->setGeometry(132, 197, 49, 22);
     lblAttack = named(attack.second, "lblAttack");
 
     // The first harmonic: its level and its pitch.
     auto *harmonic = named(new QGroupBox(this), "frameHarmonic");
     harmonic->setGeometry(279, 8, 153, 67);
     // Its children keep clear of the frame line, which a look draws below a title's margin.
-    dial1stHarmonic = dial(harmonic, "dial1stHarmonic", QStringLiteral("1st Harmonic"), 15, 10, 35, -135);
+    dial1stHarmonic = dial(harmonic, "dial1stHarmonic", QStringLiteral("1st Harmonic"), 16, 10, 33, -135);
     caption(harmonic, QStringLiteral("Harmonic Pitch"), 60, 10, 89);
     cmbVariableWavePitch = named(new QComboBox(harmonic), "cmbVariableWavePitch");
     cmbVariableWavePitch->setGeometry(68, 26, 73, 22);
@@ -168,9 +174,9 @@ void EffectWindow::buildControls()
     swtNoiseGateStatus = named(new OnOffSwitch(gate), "swtNoiseGateStatus");
     swtNoiseGateStatus->setGeometry(19, 26, 43, 19);
     dialNoiseGateThreshold = named(new RotaryDial(gate), "dialNoiseGateThreshold");
-    dialNoiseGateThreshold->setGeometry(91, 11, 46, 46);
+    dialNoiseGateThreshold->setGeometry(88, 9, 52, 36 + 14); // its knob, its value below
     dialNoiseGateThreshold->setAngle(-135);
-    caption(gate, QStringLiteral("Threshold"), 79, 57, 70);
+    caption(gate, QStringLiteral("Threshold"), 79, 59, 70);
 
     auto *line = named(new QFrame(this), "separatorHorizontal");
     line->setFrameShape(QFrame::HLine);
