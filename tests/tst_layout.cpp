@@ -102,8 +102,8 @@ private:
             fits(w, need, room, b->text());
             return QRect(room.topLeft() + QPoint(0, (room.height() - need.height()) / 2), need);
         }
-        if (qobject_cast<WrapButton *>(w))
-            return w->rect(); // its caption wraps and shrinks to the face it has
+        if (auto *b = qobject_cast<WrapButton *>(w))
+            return b->captionRect(); // its caption wraps and shrinks to the room it has
         if (auto *b = qobject_cast<QPushButton *>(w)) {
             if (b->text().isEmpty())
                 return {};
@@ -189,11 +189,16 @@ private:
                 faults << QStringLiteral("%1: the title is wider than the box").arg(where(box));
         }
         // Two texts of one parent on the same line keep at least one average character apart
-        // (a control set onto another on purpose, as the "i" on Save Parameters, aside).
+        // (a control set onto another on purpose, as the "i" on Save Parameters, keeps its text
+        // off the other's).
         for (int i = 0; i < texts.size(); ++i) {
             for (int j = i + 1; j < texts.size(); ++j) {
-                if (texts[i].w->geometry().intersects(texts[j].w->geometry()))
+                if (texts[i].w->geometry().intersects(texts[j].w->geometry())) {
+                    if (texts[i].r.intersects(texts[j].r))
+                        faults << QStringLiteral("%1 (\"%2\") lies on the text of %3 (\"%4\")")
+                                      .arg(where(texts[i].w), said(texts[i].w), where(texts[j].w), said(texts[j].w));
                     continue;
+                }
                 const int gap = QFontMetrics(parent->font()).averageCharWidth();
                 const QRect a = texts[i].r.adjusted(-gap / 2, 0, gap - gap / 2, 0);
                 if (a.intersects(texts[j].r))

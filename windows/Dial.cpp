@@ -297,9 +297,9 @@ void RotaryDial::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = knobRect();
     const qreal side = area.width();
-    // The travel's ring keeps clear of the focus ring drawn around it (the outer 3 pixels).
+    // The travel's ring keeps clear of the focus ring drawn around it (the outer 2.5 pixels).
     const qreal ring = qMax<qreal>(2.5, side / 14);
-    const QRectF box = area.adjusted(3 + ring / 2, 3 + ring / 2, -3 - ring / 2, -3 - ring / 2);
+    const QRectF box = area.adjusted(2.5 + ring / 2, 2.5 + ring / 2, -2.5 - ring / 2, -2.5 - ring / 2);
     const QPalette &pal = palette();
     const bool on = isEnabled();
     const QColor track = pal.color(QPalette::Mid);
@@ -316,7 +316,7 @@ void RotaryDial::paintEvent(QPaintEvent *)
     p.drawArc(box, 225 * 16, -position * 16);
 
     // The knob and its pointer.
-    const QRectF knob = box.adjusted(ring / 2 + 2, ring / 2 + 2, -ring / 2 - 2, -ring / 2 - 2);
+    const QRectF knob = box.adjusted(ring / 2 + 1.5, ring / 2 + 1.5, -ring / 2 - 1.5, -ring / 2 - 1.5);
     QRadialGradient g(knob.center() - QPointF(knob.width() / 5, knob.height() / 5), knob.width());
     g.setColorAt(0, pal.color(QPalette::Button).lighter(115));
     g.setColorAt(1, pal.color(QPalette::Button).darker(125));

@@ -90,6 +90,7 @@ void MainWindow::buildControls()
     btnSaveParametersInfo = reg(new QPushButton(QStringLiteral("i"), client), "btnSaveParametersInfo");
     btnSaveParametersInfo->setGeometry(8 + 71, 144 + 0, 16, 18);
     btnSaveParametersInfo->raise();
+    btnSaveParameters->keepClearOf(btnSaveParametersInfo);
     btnAssign = button("btnAssign", QStringLiteral("Assign"), 108, 144, 86, 33, big);
     btnSetFootswitchMode =
         button("btnSetFootswitchMode", QStringLiteral("Set Footswitch Mode"), 9, 185, 86, 31, bottom);

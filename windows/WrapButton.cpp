@@ -3,6 +3,14 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+QRect WrapButton::captionRect() const
+{
+    QRect r = rect().adjusted(2, 1, -2, -1);
+    if (m_over && m_over->isVisible() && m_over->parentWidget() == parentWidget() && geometry().intersects(m_over->geometry()))
+        r.setRight(qMin(r.right(), m_over->x() - x() - 1));
+    return r;
+}
+
 void WrapButton::paintEvent(QPaintEvent *)
 {
     QStylePainter p(this);
@@ -14,7 +22,7 @@ void WrapButton::paintEvent(QPaintEvent *)
 
     // The caption may use the whole face; when the design font still does not fit on two
     // lines it shrinks in half points until it does, so no word is ever cut off.
-    const QRect r = rect().adjusted(2, 1, -2, -1);
+    const QRect r = captionRect();
     QFont f = font();
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     for (qreal size = f.pointSizeF(); size > 6; size -= 0.5) {
