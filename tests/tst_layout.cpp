@@ -393,6 +393,35 @@ private slots:
         QCOMPARE(Placement::freePlace(frame, preferred, others, QRect(0, 0, 1366, 728)), expected);
     }
 
+    // A window that may be made smaller goes to free room, as large as that room lets it be
+    // down to its smallest size, rather than over another window; without such room it keeps
+    // its size where it covers the least.
+    void freeFrame_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSize>("smallest");
+        QTest::addColumn<QList<QRect>>("others");
+        QTest::addColumn<QRect>("expected");
+        const QRect main(37, 31, 437, 266), effect(474, 31, 540, 448);
+        QTest::newRow("fits at its size") << QSize(300, 400) << QSize(200, 200) << QList<QRect>{main, effect}
+                                          << QRect(1014, 31, 300, 400);
+        QTest::newRow("too large for any free room: smaller, below the main window")
+            << QSize(450, 700) << QSize(400, 300) << QList<QRect>{main, effect} << QRect(24, 297, 450, 431);
+        QTest::newRow("smaller than its smallest nowhere free: its size, covering the least")
+            << QSize(600, 700) << QSize(590, 600) << QList<QRect>{main, effect} << QRect(766, 28, 600, 700);
+    }
+    void freeFrame()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QSize, smallest);
+        QFETCH(QList<QRect>, others);
+        QFETCH(QRect, expected);
+        const QRect screen(0, 0, 1366, 728);
+        const QRect place = Placement::freeFrame(frame, smallest, QPoint(1014, 31), others, screen);
+        QCOMPARE(place, expected);
+        QVERIFY(screen.contains(place));
+    }
+
     // Every window the editor opens, in the order a musician opens them, covers none that is
     // open already whenever the screen has a free place for it (looked for here pixel row by
     // pixel row, not as the editor looks), and lies on the screen. CTest runs this on 1366 x 768

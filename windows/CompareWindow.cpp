@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -31,7 +32,6 @@ CompareWindow::CompareWindow(PedalService &service, Prompts &prompts, QWidget *p
 {
     setObjectName(QStringLiteral("formCompare"));
     setWindowTitle(QStringLiteral("Compare"));
-    resize(640, 560);
     table = new QTableWidget(ParameterCatalogue::Count, Columns, this);
     table->setObjectName(QStringLiteral("tblCompare"));
     table->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Editor"), QStringLiteral("Pedal"),
@@ -94,6 +94,22 @@ CompareWindow::CompareWindow(PedalService &service, Prompts &prompts, QWidget *p
     layout->addLayout(buttons);
     layout->addLayout(ab);
     layout->addWidget(table);
+    // As wide as its columns at their widest and tall enough for all its rows; it may be made as
+    // small as a third of them, all its columns still in view, where the screen has less room.
+    const QFontMetrics fm(table->font());
+    table->horizontalHeader()->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("49.9 %")) + 12);
+    table->resizeColumnsToContents();
+    const int columns = table->horizontalHeader()->length() + table->verticalScrollBar()->sizeHint().width() +
+                        2 * table->frameWidth() + 4;
+    const int rowHeight = table->verticalHeader()->defaultSectionSize();
+    const QMargins m = layout->contentsMargins();
+    const int chrome = m.top() + m.bottom() + 2 * layout->spacing() + btnRefresh->sizeHint().height() +
+                       btnSwitchAB->sizeHint().height() + table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
+    const int wide = qMax(columns, layout->minimumSize().width()) + m.left() + m.right();
+    setMinimumSize(wide, chrome + 7 * rowHeight);
+    resize(qMax(wide, m.left() + m.right() + btnSwitchAB->sizeHint().width() +
+                          hearingLabel->fontMetrics().horizontalAdvance(QStringLiteral("Choose a preset or backup to compare with: it is B")) + 12),
+           chrome + ParameterCatalogue::Count * rowHeight + 4);
     connect(btnSwitchAB, &QPushButton::clicked, this, [this] {
         CommandOrigin from(this);
         switchAB();

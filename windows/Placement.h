@@ -84,6 +84,47 @@ inline QPoint freePlace(QSize frame, QPoint preferred, const QList<QRect> &other
     return best;
 }
 
+// Where a window that may be made smaller goes when no free place holds it at its size: the
+// largest size down to smallest (both with the frame) that some free place holds, at the free
+// place nearest to preferred; when none does, its own size where it covers the least.
+inline QRect freeFrame(QSize frame, QSize smallest, QPoint preferred, const QList<QRect> &others, QRect screen)
+{
+    const auto coversNone = [&](const QRect &place) {
+        return std::none_of(others.cbegin(), others.cend(), [&](const QRect &r) { return r.intersects(place); });
+    };
+    const QRect whole(freePlace(frame, preferred, others, screen), frame);
+    if (coversNone(whole))
+        return whole;
+    smallest = smallest.boundedTo(frame);
+    const auto freeAt = [&](QSize size) {
+        const QRect place(freePlace(size, preferred, others, screen), size);
+        return coversNone(place) && screen.contains(place) ? place : QRect();
+    };
+    // For each width (in twelfths of the range), the tallest height a free place holds, found by
+    // halving: a free place for a height is one for any lower height too.
+    QRect best;
+    const int stepW = qMax(1, (frame.width() - smallest.width()) / 12);
+    for (int w = frame.width();; w = qMax(smallest.width(), w - stepW)) {
+        if (QRect low = freeAt(QSize(w, smallest.height())); low.isValid()) {
+            int lo = smallest.height(), hi = frame.height();
+            while (lo < hi) {
+                const int mid = (lo + hi + 1) / 2;
+                if (const QRect r = freeAt(QSize(w, mid)); r.isValid()) {
+                    lo = mid;
+                    low = r;
+                } else {
+                    hi = mid - 1;
+                }
+            }
+            if (!best.isValid() || qint64(low.width()) * low.height() > qint64(best.width()) * best.height())
+                best = low;
+        }
+        if (w == smallest.width())
+            break;
+    }
+    return best.isValid() ? best : whole;
+}
+
 // The frames of the editor's windows that are open now, but window's own: the main window and
 // the windows beside it, not the boxes that ask or tell (they come and go).
 inline QList<QRect> otherWindows(const QWidget *window)
@@ -123,6 +164,14 @@ inline void beside(QWidget *window, const QWidget *anchor, Side side, QPoint nud
     const QRect area = screen->availableGeometry();
     const QSize frame = frameOf(window, anchor);
     const QPoint preferred = position(frame, anchor->frameGeometry(), area, side, nudge);
+    const QSize border = frame - window->size();
+    if (window->minimumSize() != window->maximumSize() && !window->minimumSize().isNull()) {
+        // One that may be made smaller is, as far as its smallest size, to find a free place.
+        const QRect place = freeFrame(frame, window->minimumSize() + border, preferred, otherWindows(window), area);
+        window->resize(place.size() - border);
+        window->move(place.topLeft());
+        return;
+    }
     window->move(freePlace(frame, preferred, otherWindows(window), area));
 }
 inline void besideMain(QWidget *window, const QWidget *main, Side side, QPoint nudge = {})
