@@ -172,6 +172,7 @@ private slots:
         QVERIFY(w->isVisible());
         QVERIFY(w->emptyLabel->isVisible());
         QVERIFY(!w->table->isVisible());
+        QVERIFY(!w->differences->isVisible());
         QVERIFY(w->emptyLabel->text().startsWith("No backups yet."));
         for (const char *when : {"Erase Settings", "firmware upgrade", "algorithm upload", "File > Back Up Settings..."})
             QVERIFY2(w->emptyLabel->text().contains(QLatin1String(when)), when);

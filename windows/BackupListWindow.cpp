@@ -42,7 +42,7 @@ BackupListWindow::BackupListWindow(PedalService &service, QWidget *parent)
 {
     setObjectName(QStringLiteral("formBackups"));
     setWindowTitle(QStringLiteral("Restore Backup"));
-    resize(780, 420);
+    resize(900, 420);
     table = newTable(this, "tblBackups",
                      {QStringLiteral("Saved"), QStringLiteral("Pedal"), QStringLiteral("Made"), QStringLiteral("Effect"),
                       QStringLiteral("Name")});
@@ -50,14 +50,18 @@ BackupListWindow::BackupListWindow(PedalService &service, QWidget *parent)
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     emptyLabel = new QLabel(QStringLiteral("No backups yet. The editor makes one before Erase Settings, before a firmware "
                                            "upgrade and before an algorithm upload; File > Back Up Settings... makes "
-                                           "one now."),
+                                           "one now. Other File... restores a backup kept elsewhere."),
                             this);
     emptyLabel->setObjectName(QStringLiteral("lblNoBackups"));
     emptyLabel->setWordWrap(true);
-    differencesLabel = new QLabel(this);
+    emptyLabel->setAlignment(Qt::AlignCenter);
+    auto *panel = new QWidget(this); // beside the list: the chosen backup against the pedal
+    panel->setObjectName(QStringLiteral("differencesPanel"));
+    m_panel = panel;
+    differencesLabel = new QLabel(panel);
     differencesLabel->setObjectName(QStringLiteral("lblDifferences"));
     differencesLabel->setWordWrap(true);
-    differences = newTable(this, "tblDifferences", {QStringLiteral("Setting"), QStringLiteral("Pedal"), QStringLiteral("Backup")});
+    differences = newTable(panel, "tblDifferences", {QStringLiteral("Setting"), QStringLiteral("Pedal"), QStringLiteral("Backup")});
     differences->setSelectionMode(QAbstractItemView::NoSelection);
     btnRestore = new QPushButton(QStringLiteral("Restore"), this);
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
@@ -70,12 +74,13 @@ BackupListWindow::BackupListWindow(PedalService &service, QWidget *parent)
     auto *list = new QVBoxLayout;
     list->addWidget(table, 1);
     list->addWidget(emptyLabel);
-    auto *beside = new QVBoxLayout;
+    auto *beside = new QVBoxLayout(panel);
+    beside->setContentsMargins(0, 0, 0, 0);
     beside->addWidget(differencesLabel);
     beside->addWidget(differences, 1);
     auto *columns = new QHBoxLayout;
-    columns->addLayout(list, 3);
-    columns->addLayout(beside, 2);
+    columns->addLayout(list, 5);
+    columns->addWidget(panel, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnRestore);
     buttons->addWidget(btnOtherFile);
@@ -149,6 +154,7 @@ void BackupListWindow::showList()
             again = row;
     }
     table->setVisible(!m_entries.isEmpty());
+    m_panel->setVisible(!m_entries.isEmpty());
     emptyLabel->setVisible(m_entries.isEmpty());
     if (again >= 0)
         table->selectRow(again);
@@ -161,8 +167,7 @@ void BackupListWindow::showDifferences()
     differences->setRowCount(0);
     btnRestore->setEnabled(entry && entry->readable());
     if (!entry) {
-        differencesLabel->setText(m_entries.isEmpty() ? QStringLiteral("Other File... restores a backup kept elsewhere.")
-                                                      : QStringLiteral("Choose a backup to see how it differs from the pedal."));
+        differencesLabel->setText(QStringLiteral("Choose a backup to see how it differs from the pedal."));
         return;
     }
     if (!entry->readable()) {

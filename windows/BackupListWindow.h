@@ -46,4 +46,5 @@ private:
 
     PedalService &m_service;
     QList<BackupEntry> m_entries;
+    QWidget *m_panel = nullptr; // the differences, beside the list
 };
