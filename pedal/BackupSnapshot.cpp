@@ -90,6 +90,8 @@ QByteArray BackupSnapshot::toJson() const
     root.insert(QStringLiteral("formatVersion"), FormatVersion);
     root.insert(QStringLiteral("saved"), saved.toString(Qt::ISODate));
     root.insert(QStringLiteral("occasion"), occasion);
+    if (!name.isEmpty()) // an added key: a reader that does not know it reads the rest as before
+        root.insert(QStringLiteral("name"), name);
     root.insert(QStringLiteral("editorVersion"), editorVersion);
     root.insert(QStringLiteral("serialNumber"), serialNumber);
     root.insert(QStringLiteral("firmware"), firmware);
@@ -165,6 +167,7 @@ bool BackupSnapshot::parse(const QByteArray &json, BackupSnapshot *out, QString 
     BackupSnapshot s;
     s.saved = QDateTime::fromString(r.text(root, "saved"), Qt::ISODate);
     s.occasion = r.text(root, "occasion");
+    s.name = r.text(root, "name", MaxNameLength);
     s.editorVersion = r.text(root, "editorVersion");
     s.serialNumber = r.text(root, "serialNumber");
     s.firmware = r.integer(root, "firmware", 0, 255, true).value_or(0);

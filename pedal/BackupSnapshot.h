@@ -19,6 +19,8 @@ struct BackupSnapshot {
 
     QDateTime saved;
     QString occasion; // "Erase Settings", "the firmware upgrade" ...; empty for a backup asked for
+    QString name;     // the name given to a backup asked for; optional (older snapshots have none)
+    static constexpr int MaxNameLength = 100;
     QString editorVersion;
     QString serialNumber;
     int firmware = 0;

@@ -30,6 +30,7 @@ const Row Table[] = {
     {C::PedalOption,        {false, false, false, false}, "0101110"},
     {C::PresetSave,         {true,  false, false, true},  "0101110"},
     {C::PresetLoad,         {true,  true,  true,  false}, "0101110"},
+    {C::BackUp,             {false, false, true,  false}, "0111100"},
     {C::AlgorithmUpload,    {false, false, true,  false}, "0101100"},
     {C::TuningUpload,       {false, false, true,  false}, "0101110"},
     {C::MemoryTool,         {false, false, false, false}, "0111110"},

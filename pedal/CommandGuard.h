@@ -19,6 +19,7 @@ enum class PedalCommand {
     PedalOption,    // instrument range, bypass status, range limit, MIDI channel
     PresetSave,
     PresetLoad,     // a local preset, or a backup restored
+    BackUp,         // a backup made by hand: the pedal's complete answer, whatever it runs
     AlgorithmUpload,
     TuningUpload,
     MemoryTool,     // erasing and reading the settings memory

@@ -22,6 +22,7 @@ enum class CommandId {
     SavePreset,
     LoadPreset,
     RestoreBackup,
+    BackUpSettings,      // a backup made by hand
     UploadAlgorithm,     // the selected effect's carried image
     UploadAlgorithmFile,
     UploadTuningData,

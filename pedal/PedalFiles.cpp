@@ -23,7 +23,8 @@ using namespace PedalServiceTexts;
 
 QString PedalFiles::backupFolder() { return m_files.userFile(PedalBackup::FolderName); }
 
-PedalFiles::Backup PedalFiles::backUp(const QString &occasion, const QString &folder, bool snapshotLater)
+PedalFiles::Backup PedalFiles::backUp(const QString &occasion, const QString &folder, bool snapshotLater,
+                                      const QString &name)
 {
     Backup b;
     if (!m_state.reported || m_lastAnswerValues.size() < DeviceInformation::Values) {
@@ -38,7 +39,9 @@ PedalFiles::Backup PedalFiles::backUp(const QString &occasion, const QString &fo
         values[size_t(i)] = m_state.valuesKnown ? ownScaleWord(m_state.parameters[size_t(i)].value,
                                                                ParameterCatalogue::all()[size_t(i)].fullScale)
                                                 : m_state.reported->parameterWords[size_t(i)];
-    const std::optional<BackupSnapshot> snapshot = m_backups->snapshot(occasion);
+    std::optional<BackupSnapshot> snapshot = m_backups->snapshot(occasion);
+    if (snapshot)
+        snapshot->name = name;
     b.made = PedalBackup::write(folder.isEmpty() ? backupFolder() : folder, m_clock.localNow(), m_comm.deviceSerialNumber(),
                                 occasion, *m_state.reported, m_lastAnswerValues, values, &b.files, &b.problem,
                                 snapshotLater || !snapshot ? QByteArray() : snapshot->toJson());
@@ -101,6 +104,49 @@ Task<bool> PedalFiles::goOnAfter(Backup backup, QString occasion)
     }
     m_log.writeLogLine(QStringLiteral("refused without a backup: ") + occasion);
     co_return false;
+}
+
+Task<PedalFiles::HandBackup> PedalFiles::backUpSettings(std::optional<QString> givenName)
+{
+    return run<HandBackup>(*m_runner, CommandId::BackUpSettings, [this, givenName]() mutable -> Task<HandBackup> {
+        HandBackup h;
+        const QString what = QStringLiteral("Back Up Settings");
+        if (!allowed(Command::BackUp, what, true)) {
+            h.result = Result::Refused;
+            co_return h;
+        }
+        std::optional<QString> name = givenName;
+        if (!name)
+            name = co_await m_prompts.askText(
+                QStringLiteral("A name for this backup, to find it by later (optional, at most %1 characters):")
+                    .arg(BackupSnapshot::MaxNameLength));
+        if (!name) {
+            h.result = Result::Cancelled;
+            co_return h;
+        }
+        // What the pedal holds now is read first: the backup keeps its answer.
+        co_await m_core.request->requestDeviceInformation();
+        if (!allowed(Command::BackUp, what)) {
+            h.result = Result::Refused;
+            co_return h;
+        }
+        // One line of text: a name typed with line breaks or tabs keeps its words.
+        h.name = name->simplified().left(BackupSnapshot::MaxNameLength);
+        m_log.writeLogLine(Banner.arg(QStringLiteral("BACK UP SETTINGS")));
+        if (!h.name.isEmpty())
+            m_log.writeLogLine(QStringLiteral("backup name: ") + h.name);
+        h.backup = backUp(QString(), QString(), false, h.name);
+        logBackup(h.backup);
+        if (!h.backup.made) {
+            m_runner->failedBecause(CommandOutcome::Failure::NotWritten);
+            co_await m_prompts.tell(QStringLiteral("No backup was made: %1.").arg(h.backup.problem));
+            h.result = Result::Failed;
+            co_return h;
+        }
+        co_await m_prompts.tell(QStringLiteral("Backup saved: %1").arg(QDir::toNativeSeparators(h.backup.files.snapshot)));
+        h.result = Result::Done;
+        co_return h;
+    });
 }
 
 QString PedalFiles::presetFolder()

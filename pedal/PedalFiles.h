@@ -25,7 +25,19 @@ public:
     // has sent since, into folder (the Backups folder when empty): a preset file, a report and a
     // snapshot (BackupSnapshot). Logs nothing: see logBackup(). With snapshotLater the snapshot
     // is left for addSnapshot(), once more is known (the settings memory before an erase).
-    Backup backUp(const QString &occasion, const QString &folder = QString(), bool snapshotLater = false);
+    // name: the name a backup made by hand is given in its snapshot.
+    Backup backUp(const QString &occasion, const QString &folder = QString(), bool snapshotLater = false,
+                  const QString &name = QString());
+    // Back Up Settings: a backup made by hand (no occasion), into the Backups folder. Asks for a
+    // name for it first (optional; none when the answer is empty) unless one is given; cancelling
+    // the question makes none. Refused as a preset save is while no pedal is linked or its
+    // settings are not known. Says where the backup went, or why none was made.
+    struct HandBackup {
+        Result result = Result::Failed;
+        Backup backup;
+        QString name; // as stored
+    };
+    Task<HandBackup> backUpSettings(std::optional<QString> name = std::nullopt);
     // Writes the snapshot of a backup made with snapshotLater, beside its preset; false (and the
     // backup no longer counted as made) when it could not be written.
     bool addSnapshot(Backup *backup, const QString &occasion, const std::optional<BackupSnapshot::Memory> &memory);
@@ -39,3 +51,7 @@ public:
     // The same for a backup made already: logged; when it was not made, asks whether to go on.
     Task<bool> goOnAfter(Backup backup, QString occasion);
 };
+
+// A backup made by hand as a command's outcome (pedal/CommandRun.h).
+inline CommandOutcome::Kind kindOf(const PedalFiles::HandBackup &b, CommandOutcome::Failure *) { return b.result; }
+inline void stoppedAs(PedalFiles::HandBackup *b) { b->result = CommandOutcome::Kind::Failed; }

@@ -37,6 +37,11 @@ Refusal PedalGuard::refusal(Command command, bool beforeRequest, Busy busy) cons
     // The settings memory tools are for a pedal in trouble: only the link matters to them.
     if (command == Command::MemoryTool || command == Command::RawWrite)
         return m_bootloaderAnswered ? inBootloader : Refusal{};
+    // A backup keeps what the pedal answered, whatever firmware and algorithm it runs.
+    if (command == Command::BackUp && !m_bootloaderAnswered && !m_state.reported)
+        return Refusal::notKnown(Reason::SettingsUnknown, m_state.unknownReason);
+    if (command == Command::BackUp)
+        return m_bootloaderAnswered ? inBootloader : Refusal{};
     if (command != Command::Request && gate() == GateState::FirmwareTooOld)
         return Refusal::tooOld(Reason::FirmwareTooOld, m_deviceFirmwareText, latestFirmwareNumber);
     const CommandGuard::Needs needs = CommandGuard::needs(command);

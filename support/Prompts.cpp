@@ -83,6 +83,20 @@ QString ScriptedPrompts::openFile(const QString &, const QString &, const QStrin
     return f;
 }
 
+std::optional<QString> ImmediatePrompts::text(const QString &, const QString &offered) { return offered; }
+
+std::optional<QString> ScriptedPrompts::text(const QString &question, const QString &offered)
+{
+    questions << question;
+    if (onQuestion)
+        onQuestion(question);
+    if (texts.empty())
+        return offered;
+    const std::optional<QString> t = texts.front();
+    texts.pop_front();
+    return t;
+}
+
 QString ScriptedPrompts::saveFile(const QString &, const QString &, const QString &, const QString &)
 {
     return openFile({}, {}, {});
@@ -220,4 +234,11 @@ Task<QString> Prompts::askFileToSave(QString title, QString filter, QString fold
     auto chosen = Reply<QString>::make();
     openFileDialog({true, title, filter, folder, defaultSuffix}, chosen);
     return answerOf<QString>(chosen);
+}
+
+Task<std::optional<QString>> Prompts::askText(QString question, QString offered)
+{
+    auto answer = Reply<std::optional<QString>>::make();
+    openTextQuestion(question, offered, answer);
+    return answerOf<std::optional<QString>>(answer);
 }

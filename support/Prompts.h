@@ -12,6 +12,7 @@
 #endif
 #include <deque>
 #include <functional>
+#include <optional>
 
 class Clock;
 
@@ -83,6 +84,9 @@ public:
     // could be made (fact: that none could, and why): its own question, No unless the person
     // chooses Yes.
     Task<bool> askGoOnWithoutBackup(QString fact);
+    // A line of text to type (a name), offered with `offered` typed in already; empty when the
+    // person cancelled, and the text (which may be empty) when they accepted it.
+    Task<std::optional<QString>> askText(QString question, QString offered = QString());
     // Open and save dialogs; an empty result means the person cancelled.
     Task<QString> askFileToOpen(QString title, QString filter, QString folder);
     Task<QString> askFileToSave(QString title, QString filter, QString folder, QString defaultSuffix);
@@ -114,6 +118,8 @@ protected:
     virtual void openSaveOrDiscard(const QString &text, const QString &saveName, Reply<Choice>::Ptr answer);
     virtual void openGoOnWithoutBackup(const QString &fact, Reply<bool>::Ptr answer) = 0;
     virtual void openFileDialog(const FileRequest &request, Reply<QString>::Ptr chosen) = 0;
+    virtual void openTextQuestion(const QString &question, const QString &offered,
+                                  Reply<std::optional<QString>>::Ptr answer) = 0;
 
     // The three-way question asked as a yes/no one: Yes saves, No changes nothing.
     static QString saveOrDiscardAsYesNo(const QString &text, const QString &saveName);
@@ -139,6 +145,8 @@ public:
     virtual QString openFile(const QString &title, const QString &filter, const QString &folder) = 0;
     virtual QString saveFile(const QString &title, const QString &filter, const QString &folder,
                              const QString &defaultSuffix) = 0;
+    // A line of text: by default the text offered, as if it were accepted as it stands.
+    virtual std::optional<QString> text(const QString &question, const QString &offered);
 
 protected:
     void openQuestion(const QString &text, Preferred, Reply<bool>::Ptr answer) override { answer->give(question(text)); }
@@ -165,6 +173,11 @@ protected:
     {
         chosen->give(r.save ? saveFile(r.title, r.filter, r.folder, r.defaultSuffix) : openFile(r.title, r.filter, r.folder));
     }
+    void openTextQuestion(const QString &question, const QString &offered,
+                          Reply<std::optional<QString>>::Ptr answer) override
+    {
+        answer->give(text(question, offered));
+    }
 };
 
 // Answers prompts from a script and records what was shown.
@@ -178,6 +191,8 @@ public:
     bool goOnWithoutBackup(const QString &text) override;
     QString openFile(const QString &, const QString &, const QString &) override;
     QString saveFile(const QString &, const QString &, const QString &, const QString &) override;
+    // Recorded with the questions; answered from texts.
+    std::optional<QString> text(const QString &question, const QString &offered) override;
     void openExternal(const QUrl &url) override { opened << url; }
 
     QStringList messages;
@@ -187,6 +202,7 @@ public:
     std::deque<bool> answers;   // next answers to questions; Yes when empty
     std::deque<Choice> choices; // next answers to save-or-discard questions; Cancel when empty
     std::deque<QString> files;  // next file dialog results; cancel when empty
+    std::deque<std::optional<QString>> texts; // next typed texts (nullopt: cancelled); the offered text when empty
     std::function<void(const QString &)> onQuestion; // called as a question is asked, before its answer
     // With holdQuestions, a yes/no question stays open, as a box does before the person answers,
     // until answerHeld() gives its answer.

@@ -1,5 +1,7 @@
 // Where the editor's message boxes open: on the window whose control started their command.
+#include "pedal/BackupSnapshot.h"
 #include "pedal/EditorCore.h"
+#include "pedal/PedalService.h"
 #include "simulator/SimBackend.h"
 #include "support/ManualClock.h"
 #include "windows/DebugConsoleWindow.h"
@@ -11,6 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -166,6 +171,55 @@ private slots:
         QVERIFY(rig.clock.runUntil([&] { return answer.has_value(); }, 1000));
         QCOMPARE(*answer, preferred == int(QMessageBox::Yes));
         rig.clock.setDriven(false);
+    }
+
+    // Back Up Settings asks for the backup's name in the editor's own text box, opened without
+    // holding the event loop: the command waits for it (any other is refused as busy meanwhile);
+    // Enter keeps what was typed in the backup, Escape makes none.
+    void theNameIsTypedInATextBox_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("typed, then Enter") << true;
+        QTest::newRow("typed, then Escape") << false;
+    }
+    void theNameIsTypedInATextBox()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir docs;
+        BoxRig rig(docs.path());
+        MainWindow *main = rig.editor->main();
+        main->menuLinkSimulated->trigger();
+        rig.clock.advance(2000);
+        QVERIFY(rig.core.comm.linked());
+        main->show();
+        rig.clock.setDriven(true);
+        main->menuBackUpSettings->trigger();
+        QInputDialog *box = nullptr;
+        QVERIFY(rig.clock.runUntil([&] { return (box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())); },
+                                   1000));
+        QVERIFY2(box->labelText().contains("name for this backup"), qPrintable(box->labelText()));
+        QVERIFY(rig.core.clock->waiting());
+        QCOMPARE(rig.core.service.guard().refusal(PedalCommand::Request).reason, Refusal::Reason::Busy);
+        QTest::keyClicks(box->findChild<QLineEdit *>(), "Gig");
+        QTest::keyClick(box, accept ? Qt::Key_Return : Qt::Key_Escape);
+        const QString folder = rig.core.service.presets().backupFolder();
+        if (accept) {
+            QMessageBox *saved = nullptr;
+            QVERIFY(rig.clock.runUntil(
+                [&] { return (saved = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); }, 5000));
+            QVERIFY2(saved->text().startsWith("Backup saved: "), qPrintable(saved->text()));
+            saved->accept();
+        }
+        QVERIFY(rig.clock.runUntil([&] { return !rig.core.clock->waiting(); }, 5000));
+        rig.clock.setDriven(false);
+        const QStringList snapshots = QDir(folder).entryList({"*snapshot.json"}, QDir::Files);
+        QCOMPARE(snapshots.size(), accept ? 1 : 0);
+        if (!accept)
+            return;
+        BackupSnapshot back;
+        QString error;
+        QVERIFY2(BackupSnapshot::load(folder + "/" + snapshots[0], &back, &error), qPrintable(error));
+        QCOMPARE(back.name, QString("Gig"));
     }
 
     // Offline, the version check's error keeps its words, and its box's title says where it

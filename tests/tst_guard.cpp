@@ -39,6 +39,7 @@ struct CommandCase {
 
 bool refused(PedalService::Result r) { return r == PedalService::Result::Refused; }
 bool refused(PedalService::UploadResult r) { return r == PedalService::UploadResult::Refused; }
+bool refused(const PedalFiles::HandBackup &b) { return b.result == PedalService::Result::Refused; }
 // SettingsMemory::Outcome is the service's Result: the same overload.
 
 QString presetFile(const QTemporaryDir &dir)
@@ -69,6 +70,8 @@ const QList<CommandCase> &commands()
          [](Rig &r) { return refused(finished(r.service.presets().savePreset(r.docs.filePath("saved")))); }},
         {Command::PresetLoad, "Load Local Preset",
          [](Rig &r) { return refused(finished(r.service.presets().loadPreset(presetFile(r.docs)))); }},
+        {Command::BackUp, "Back Up Settings",
+         [](Rig &r) { return refused(finished(r.service.presets().backUpSettings(QString()))); }},
         {Command::AlgorithmUpload, "upload", [](Rig &r) { return refused(finished(r.service.effects().uploadSelectedAlgorithm())); }},
         {Command::TuningUpload, "tuning upload", [](Rig &r) { return refused(finished(r.service.settings().uploadTuningData())); }},
         {Command::MemoryTool, "Read E2P", [](Rig &r) { return refused(finished(r.service.memory().read("50"))); }},
@@ -95,9 +98,9 @@ const QList<StateCase> &states()
         // bootloader, which would take a message for the firmware as its own commands.
         {"answering from its bootloader", Reason::InBootloader, "the pedal is in its bootloader", {"Request"}},
         {"firmware 14", Reason::FirmwareTooOld, "the pedal's firmware 14 is older than firmware 15, which this editor needs",
-         {"Request", "Read E2P", "Send"}},
+         {"Request", "Back Up Settings", "Read E2P", "Send"}},
         {"algorithm 0014", Reason::AlgorithmTooOld, "the pedal runs algorithm 0014, older than 0015, which this editor edits",
-         {"Request", "Note Cut", "MIDI channel", "upload", "tuning upload", "Read E2P", "Send"}},
+         {"Request", "Note Cut", "MIDI channel", "Back Up Settings", "upload", "tuning upload", "Read E2P", "Send"}},
         {"105 of 106 values", Reason::SettingsUnknown, "the pedal's settings are not known: its answer held 105 of 106 values",
          {"Request", "Dry", "Bypass", "Assign", "Set Footswitch Mode", "Set Tuning", "Note Cut", "MIDI channel",
           "Read E2P", "Send"}},

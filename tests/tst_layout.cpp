@@ -276,7 +276,7 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("family");
         QTest::addColumn<bool>("look");
-        for (const char *form : {"formMain", "formFXsettings", "formFirmwareUpgrade", "formCompare",
+        for (const char *form : {"formMain", "formFXsettings", "formFirmwareUpgrade", "formCompare", "formBackups",
                                  "formNoteTrackingFilter", "formNewVersionMsg", "formPrint"})
             for (const char *family : {"Liberation Sans", "DejaVu Sans"})
                 for (bool look : {true, false})
@@ -298,6 +298,7 @@ private slots:
         rig.main()->show();
         rig.link(); // the effect window opens, its controls enabled
         rig.main()->compareWindow();
+        rig.main()->backupListWindow(); // no backups yet: its longest text, when and how they are made
         QWidget *w = window(form);
         QVERIFY(w);
         if (auto *progress = w->findChild<QLabel *>(QStringLiteral("lblProgress")))
@@ -451,10 +452,11 @@ private slots:
         rig.main()->menuNoteCut->trigger();
         rig.main()->menuFirmwareUpgradeMode->trigger();
         QTest::keyClick(rig.main(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); // the debug console
+        rig.main()->menuRestoreBackup->trigger();
         const QRect screen = rig.main()->screen()->availableGeometry();
         QList<QRect> open{rig.main()->frameGeometry()};
         for (const char *form :
-             {"formFXsettings", "formCompare", "formNoteTrackingFilter", "formFirmwareUpgrade", "formPrint"}) {
+             {"formFXsettings", "formCompare", "formNoteTrackingFilter", "formFirmwareUpgrade", "formPrint", "formBackups"}) {
             QWidget *w = window(QString::fromLatin1(form));
             QVERIFY2(w && w->isVisible(), form);
             const QRect frame = w->frameGeometry();
@@ -487,9 +489,10 @@ private slots:
         rig.link();
         rig.main()->menuNoteCut->trigger();
         rig.main()->menuCompare->trigger();
+        rig.main()->menuRestoreBackup->trigger();
         rig.main()->menuFirmwareUpgradeMode->trigger();
         const QRect screen = rig.main()->screen()->availableGeometry();
-        for (const char *form : {"formFXsettings", "formNoteTrackingFilter", "formCompare", "formFirmwareUpgrade"}) {
+        for (const char *form : {"formFXsettings", "formNoteTrackingFilter", "formCompare", "formBackups", "formFirmwareUpgrade"}) {
             QWidget *w = window(QString::fromLatin1(form));
             QVERIFY2(w && w->isVisible(), form);
             if (w->frameGeometry().width() <= screen.width() && w->frameGeometry().height() <= screen.height())

@@ -6,10 +6,12 @@
 #include "pedal/BackupRestore.h"
 #include "pedal/DialMath.h"
 #include "pedal/EditHistory.h"
+#include "windows/BackupListWindow.h"
 #include "windows/WidgetPrompts.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <QDir>
@@ -162,8 +164,8 @@ private slots:
         QVERIFY(rig.held() == before);
     }
 
-    // File > Restore Backup... in the editor: the file chosen, the one question, and the
-    // controls and the history follow.
+    // File > Restore Backup... in the editor: the list of backups, Other File... and the file
+    // chosen, the one question, and the controls and the history follow.
     void restoreFromTheMenu()
     {
         RestoreRig rig(folder());
@@ -174,6 +176,8 @@ private slots:
         rig.prompts.files = {backup.files.snapshot};
         rig.prompts.questions.clear();
         rig.main()->menuRestoreBackup->trigger();
+        QVERIFY(rig.main()->backupListWindow()->isVisible());
+        QTest::mouseClick(rig.main()->backupListWindow()->btnOtherFile, Qt::LeftButton);
         QCOMPARE(rig.backups().lastOutcome().result, Result::Done);
         QCOMPARE(rig.prompts.questions.size(), 1);
         QCOMPARE(rig.param(Parameter::SubMix).value, quint32(0x00258123));

@@ -104,6 +104,7 @@ QString commandName(CommandId command)
     case CommandId::SavePreset: return QStringLiteral("Save Local Preset");
     case CommandId::LoadPreset: return QStringLiteral("Load Local Preset");
     case CommandId::RestoreBackup: return QStringLiteral("Restore Backup");
+    case CommandId::BackUpSettings: return QStringLiteral("Back Up Settings");
     case CommandId::UploadAlgorithm: return QStringLiteral("Upload");
     case CommandId::UploadAlgorithmFile: return QStringLiteral("Load Effect From File");
     case CommandId::UploadTuningData: return QStringLiteral("Upload Tunings Data");

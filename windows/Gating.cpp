@@ -22,6 +22,7 @@ const std::pair<const char *, PedalCommand> Controls[] = {
     {"menuLoadPreset", PedalCommand::PresetLoad},
     {"menuSavePreset", PedalCommand::PresetSave},
     {"menuRestoreBackup", PedalCommand::PresetLoad},
+    {"menuBackUpSettings", PedalCommand::BackUp},
     {"menuLoadAlgorithmFromFile", PedalCommand::AlgorithmUpload},
     {"menuInstrumentRange", PedalCommand::PedalOption},
     {"menuRangeLimit", PedalCommand::PedalOption},

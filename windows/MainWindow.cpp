@@ -10,6 +10,7 @@
 #include "support/Looks.h"
 #include "support/Prompts.h"
 #include "windows/CommandOrigin.h"
+#include "windows/BackupListWindow.h"
 #include "windows/CompareWindow.h"
 #include "windows/DebugConsoleWindow.h"
 #include "windows/EffectWindow.h"
@@ -34,6 +35,13 @@ CompareWindow *MainWindow::compareWindow()
     if (!m_compare)
         m_compare = new CompareWindow(m_service, *m_core.prompts);
     return m_compare;
+}
+
+BackupListWindow *MainWindow::backupListWindow()
+{
+    if (!m_backupList)
+        m_backupList = new BackupListWindow(m_service);
+    return m_backupList;
 }
 
 void MainWindow::setUp()

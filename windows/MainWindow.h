@@ -59,7 +59,8 @@ public:
     QListWidget *lstEffects = nullptr;
     QCheckBox *chkFirmwareUpgradeMode = nullptr;
 
-    QAction *menuRestoreBackup = nullptr;
+    QAction *menuRestoreBackup = nullptr;  // opens the list of backups
+    QAction *menuBackUpSettings = nullptr; // a backup made by hand
     QAction *menuQuit = nullptr; // closes the editor, as the close box does
     QAction *menuLoadPreset = nullptr, *menuSavePreset = nullptr, *menuLoadIR = nullptr,
             *menuLoadAlgorithmFromFile = nullptr, *menuOpenFilesFolder = nullptr;
@@ -70,6 +71,8 @@ public:
     QAction *menuShowEffectWindow = nullptr; // shows the effect window again after it was closed
     // The compare window (made when first asked for).
     class CompareWindow *compareWindow();
+    // The list of backups Restore Backup opens (made when first asked for).
+    class BackupListWindow *backupListWindow();
     QAction *menuLiveEnable = nullptr, *menuEnableAllParameters = nullptr, *menuUploadTuningsData = nullptr,
             *menuReportUSBErrors = nullptr, *menuSetAssignableParamsToDefault = nullptr;
     QMenu *menuLook = nullptr, *menuMIDI = nullptr, *menuMIDIchannel = nullptr, *menuInstrumentRange = nullptr,
@@ -143,6 +146,7 @@ private:
     QPointer<EffectWindow> m_effect;
     QPointer<NoteCutWindow> m_noteCut;
     QPointer<class CompareWindow> m_compare;
+    QPointer<class BackupListWindow> m_backupList;
     QPointer<NewVersionWindow> m_newVersion;
     QPointer<UpdaterWindow> m_updater;
     bool m_unsavedSettled = false; // the next close was asked about unsaved parameters already

@@ -8,6 +8,7 @@
 #include "pedal/PedalService.h"
 #include "pedal/SettingsMemory.h"
 #include "support/Prompts.h"
+#include "windows/BackupListWindow.h"
 #include "windows/CommandOrigin.h"
 #include "windows/CompareWindow.h"
 #include "windows/EditorWords.h"
@@ -61,7 +62,15 @@ void MainWindow::connectCommands()
     starts(menuUploadTuningsData, &QAction::triggered, [this] { return m_service.settings().uploadTuningData(); });
     starts(menuSavePreset, &QAction::triggered, [this] { return m_service.presets().savePreset(); });
     starts(menuLoadPreset, &QAction::triggered, [this] { return m_service.presets().loadPreset(); });
-    starts(menuRestoreBackup, &QAction::triggered, [this] { return m_service.backups().restore(); });
+    connect(menuRestoreBackup, &QAction::triggered, this, [this] {
+        // The list of the editor's backups; its Restore and Other File... start the restore.
+        if (!backupListWindow()->isVisible())
+            Placement::beside(backupListWindow(), this, Placement::Side::Right);
+        backupListWindow()->show();
+        backupListWindow()->raise();
+        backupListWindow()->activateWindow();
+    });
+    starts(menuBackUpSettings, &QAction::triggered, [this] { return m_service.presets().backUpSettings(); });
     connect(menuQuit, &QAction::triggered, this, &QWidget::close);
     starts(menuSetAssignableParamsToDefault, &QAction::triggered, [this] { return m_service.settings().resetAssignableParameters(true); });
     starts(menuStandard, &QAction::triggered, [this] { return m_service.settings().chooseInstrumentRange(0xFF); });

@@ -4,6 +4,7 @@
 #include "pedal/EditorCore.h"
 #include "pedal/PedalService.h"
 #include "support/Looks.h"
+#include "windows/BackupListWindow.h"
 #include "windows/CommandOrigin.h"
 #include "windows/CompareWindow.h"
 #include "windows/KeyHabits.h"
@@ -52,6 +53,7 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     delete m_compare;
+    delete m_backupList;
 }
 
 void MainWindow::buildControls()
@@ -155,11 +157,12 @@ void MainWindow::buildMenus()
     menuLoadPreset = action(file, "menuLoadPreset", QStringLiteral("Load Local Preset"));
     menuSavePreset = action(file, "menuSavePreset", QStringLiteral("Save Local Preset"));
     menuRestoreBackup = action(file, "menuRestoreBackup", QStringLiteral("Restore Backup..."));
+    menuBackUpSettings = action(file, "menuBackUpSettings", QStringLiteral("Back Up Settings..."));
     menuLoadIR = action(file, "menuLoadIR", QStringLiteral("Load IR"));
     menuLoadIR->setVisible(false);
     menuLoadAlgorithmFromFile = action(file, "menuLoadAlgorithmFromFile", QStringLiteral("Load Effect From File"));
     menuOpenFilesFolder = action(file, "menuOpenFilesFolder", QStringLiteral("Open Files Folder"));
-    for (QAction *a : {menuLoadPreset, menuSavePreset, menuRestoreBackup, menuLoadIR, menuLoadAlgorithmFromFile})
+    for (QAction *a : {menuLoadPreset, menuSavePreset, menuRestoreBackup, menuBackUpSettings, menuLoadIR, menuLoadAlgorithmFromFile})
         a->setEnabled(false);
     menuLoadPreset->setShortcut(QKeySequence::Open);
     menuSavePreset->setShortcut(QKeySequence::Save);

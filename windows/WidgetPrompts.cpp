@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -135,6 +136,23 @@ void WidgetPrompts::openFileDialog(const FileRequest &request, Reply<QString>::P
         const QStringList files = dialog->selectedFiles();
         chosen->give(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
     });
+    dialog->open();
+}
+
+void WidgetPrompts::openTextQuestion(const QString &question, const QString &offered,
+                                     Reply<std::optional<QString>>::Ptr answer)
+{
+    QWidget *parent = owner();
+    auto *dialog = new QInputDialog(parent);
+    dialog->setObjectName(QStringLiteral("textQuestion"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(Title);
+    dialog->setLabelText(OutsideText::forTerminal(question));
+    dialog->setTextValue(offered);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
+        answer->give(result == QDialog::Accepted ? std::optional<QString>(dialog->textValue()) : std::nullopt);
+    });
+    centreOn(dialog, parent);
     dialog->open();
 }
 

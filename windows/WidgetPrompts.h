@@ -29,6 +29,8 @@ protected:
     void openSaveOrDiscard(const QString &text, const QString &saveName, Reply<Choice>::Ptr answer) override;
     void openGoOnWithoutBackup(const QString &fact, Reply<bool>::Ptr answer) override;
     void openFileDialog(const FileRequest &request, Reply<QString>::Ptr chosen) override;
+    void openTextQuestion(const QString &question, const QString &offered,
+                          Reply<std::optional<QString>>::Ptr answer) override;
 
 private:
     QWidget *owner() const;
