@@ -42,7 +42,11 @@ BackupListWindow::BackupListWindow(PedalService &service, QWidget *parent)
 {
     setObjectName(QStringLiteral("formBackups"));
     setWindowTitle(QStringLiteral("Restore Backup"));
-    resize(900, 420);
+    // In the window's letters: room for the list and the differences beside it; where the screen
+    // has less free room beside the other windows it opens smaller, down to its minimum.
+    const int ch = fontMetrics().averageCharWidth(), line = fontMetrics().lineSpacing();
+    resize(110 * ch, 26 * line);
+    setMinimumSize(64 * ch, 16 * line);
     table = newTable(this, "tblBackups",
                      {QStringLiteral("Saved"), QStringLiteral("Pedal"), QStringLiteral("Made"), QStringLiteral("Effect"),
                       QStringLiteral("Name")});
@@ -73,7 +77,7 @@ BackupListWindow::BackupListWindow(PedalService &service, QWidget *parent)
 
     auto *list = new QVBoxLayout;
     list->addWidget(table, 1);
-    list->addWidget(emptyLabel);
+    list->addWidget(emptyLabel, 1);
     auto *beside = new QVBoxLayout(panel);
     beside->setContentsMargins(0, 0, 0, 0);
     beside->addWidget(differencesLabel);
