@@ -98,6 +98,12 @@ DebugConsoleWindow::DebugConsoleWindow(DiagnosticLog *log, QWidget *parent) : QW
     connect(copy, &QAction::triggered, this, &DebugConsoleWindow::copySelectedLines);
 
     WindowUnits::place(this, QSize(508, 676), WindowUnits::Size::Resizable);
+    // As narrow as its row of buttons lets it be, as low as a dozen lines of the log.
+    int right = 0;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->y() < 36 && w->isVisibleTo(this))
+            right = qMax(right, w->geometry().right());
+    setMinimumSize(right + 9, 62 + 12 * logView->fontMetrics().lineSpacing() + 8);
     Placement::ontoScreen(this); // a small screen has no room at 1075
 
     m_log->consoleAutoScroll = true;

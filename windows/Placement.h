@@ -195,6 +195,14 @@ inline void ontoScreen(QWidget *window)
         window->resize(fitting);
         frame = fitting + margins;
     }
-    window->move(freePlace(frame, onto(frame, window->frameGeometry().topLeft(), area), otherWindows(window), area));
+    const QPoint preferred = onto(frame, window->frameGeometry().topLeft(), area);
+    if (window->minimumSize() != window->maximumSize() && !window->minimumSize().isNull()) {
+        // One that may be made smaller is, as far as its smallest size, to find a free place.
+        const QRect place = freeFrame(frame, window->minimumSize() + margins, preferred, otherWindows(window), area);
+        window->resize(place.size() - margins);
+        window->move(place.topLeft());
+        return;
+    }
+    window->move(freePlace(frame, preferred, otherWindows(window), area));
 }
 } // namespace Placement
