@@ -48,6 +48,7 @@ enum class BadSubcommand { AfterCount, AfterOptions, AfterConfirmation };
 
 // How far a command reaches.
 enum class Reach {
+    Files,         // the editor's own files (the preset library), never a pedal
     Server,        // the update server, never a pedal
     Devices,       // the list of devices
     Port,          // the chosen device's port, linked by the handler itself
@@ -117,4 +118,6 @@ int runBackup(Invocation &);
 int runRestore(Invocation &);
 
 int runCheckUpdate(Invocation &);
+
+int runLibraryList(Invocation &);
 } // namespace Cli

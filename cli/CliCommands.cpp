@@ -96,6 +96,15 @@ const std::vector<Command> Commands = {
                      "snapshot that restore reads, named with the date, time and serial number,\n"
                      "in DIR (default: the editor's Backups folder)",
      nullptr, checkBackupFolder, nullptr, Reach::Linked, Failed, runBackup},
+    {"library", "list", 1, 2, "usage: library list [--bank B] [--tag T] [SEARCH] [--json]", Count, nullptr, false,
+     false, false, false,
+     "library list [--bank B] [--tag T] [SEARCH] [--json]",
+     "the presets of the editor's library (its Preset folder; a subfolder is a\n"
+     "bank), a line each: bank/name, effect, tags, when saved; SEARCH keeps\n"
+     "those with every word in the name, bank, tags, note or effect; --json\n"
+     "prints them as one JSON array for scripts; a file there that is no\n"
+     "preset is listed with the reason",
+     nullptr, nullptr, nullptr, Reach::Files, Failed, runLibraryList},
     {"firmware", "verify", 1, 1, FirmwareWords, Count, nullptr, false, true, false, false,
      "firmware verify [--firmware N | --file IMAGE --firmware N]",
      "compares the pedal's flash with an image and its firmware number record\n"
@@ -178,6 +187,8 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err, Cloc
         return usageError(QStringLiteral("--file needs --firmware N: the number the pedal records for the image"));
     if (badSubcommandAt(BadSubcommand::AfterOptions))
         return usageError(wrongWords);
+    if ((!o.bank.isEmpty() || !o.tag.isEmpty() || o.json) && c.reach != Reach::Files)
+        return usageError(QStringLiteral("--bank, --tag and --json go with library list"));
     if (!o.address.isEmpty() && !c.takesAddress)
         return usageError(QStringLiteral("--address goes with memory erase and memory dump"));
     if (c.checkFiles && row) {
@@ -215,6 +226,11 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err, Cloc
     CliPrompts prompts(o.yes, o.noBackup, targetWords(o));
     inv.clock = &systemClock;
     inv.prompts = &prompts;
+    if (c.reach == Reach::Files) {
+        if (o.simulate || !o.port.isEmpty() || !o.serial.isEmpty())
+            return usageError(QStringLiteral("%1 reads the editor's files, not a pedal").arg(cmd));
+        return c.run(inv);
+    }
     if (c.reach == Reach::Server) {
         if (o.simulate || !o.port.isEmpty() || !o.serial.isEmpty())
             return usageError(QStringLiteral("%1 asks the update server, not a pedal").arg(cmd));

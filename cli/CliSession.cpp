@@ -178,6 +178,15 @@ bool parse(const QStringList &args, Options *o, QString *error)
                     return false;
                 }
             }
+        } else if (name == QLatin1String("--json") && eq < 0) {
+            o->json = true;
+        } else if (name == QLatin1String("--bank") || name == QLatin1String("--tag")) {
+            const QString value = eq > 0 ? a.mid(eq + 1) : i + 1 < args.size() ? args[++i] : QString();
+            if (value.isEmpty()) {
+                *error = name + QStringLiteral(" needs a value");
+                return false;
+            }
+            (name == QLatin1String("--bank") ? o->bank : o->tag) = value;
         } else if (name == QLatin1String("--port") || name == QLatin1String("--serial")) {
             QString value;
             if (eq > 0) {

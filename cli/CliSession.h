@@ -88,6 +88,9 @@ struct Options {
     QString file;          // firmware: --file IMAGE
     bool noVerify = false; // firmware upgrade: --no-verify
     QString address;       // memory: --address 50|51
+    QString bank;          // library list: --bank B
+    QString tag;           // library list: --tag T
+    bool json = false;     // library list: --json
     QStringList command;
 };
 

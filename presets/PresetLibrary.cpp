@@ -1,5 +1,6 @@
 #include "presets/PresetLibrary.h"
 
+#include "support/BoundedFile.h"
 #include "support/FileWriting.h"
 
 #include <QDir>
@@ -44,6 +45,30 @@ QString putAside(const QString &folder)
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + QStringLiteral(" %1").arg(n);
     return QFile::rename(indexPath(folder), aside) ? aside : QString();
+}
+// A file of the folder read as a preset; why it is none, worded for a list of files.
+bool readPreset(const QString &path, PresetFile::PresetValues *values, QString *problem)
+{
+    const BoundedFile file = BoundedFile::read(path, PresetFile::MaxFileBytes);
+    switch (file.status) {
+    case BoundedFile::NotRegular:
+        *problem = QStringLiteral("%1, not a preset file").arg(file.kind);
+        return false;
+    case BoundedFile::CannotOpen:
+        *problem = QStringLiteral("cannot be read: ") + file.error;
+        return false;
+    case BoundedFile::TooLarge:
+        *problem = QStringLiteral("larger than %1 bytes; a preset is %2 bytes").arg(PresetFile::MaxFileBytes).arg(PresetFile::FileBytes);
+        return false;
+    case BoundedFile::Read:
+        break;
+    }
+    QString why;
+    if (!PresetFile::parse(file.data, values, &why)) {
+        *problem = QStringLiteral("not a preset: ") + why;
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -115,7 +140,7 @@ bool parse(const QByteArray &json, Index *index, QString *error)
     return true;
 }
 
-IndexRead readIndex(const QString &folder)
+IndexRead readIndex(const QString &folder, WhenDamaged whenDamaged)
 {
     IndexRead r;
     QFile file(indexPath(folder));
@@ -135,7 +160,8 @@ IndexRead readIndex(const QString &folder)
     file.close();
     r.state = IndexState::Damaged;
     r.problem = problem;
-    r.keptAs = putAside(folder);
+    if (whenDamaged == WhenDamaged::PutAside)
+        r.keptAs = putAside(folder);
     return r;
 }
 
@@ -166,11 +192,12 @@ QList<Entry> scan(const QString &folder, const Index &index)
         e.path = root.relativeFilePath(file);
         const QFileInfo info(file);
         e.name = info.completeBaseName();
+        e.fileName = info.fileName();
         e.bank = QFileInfo(e.path).path();
         if (e.bank == QLatin1String("."))
             e.bank.clear();
         e.saved = info.lastModified();
-        e.readable = PresetFile::load(file, &e.values, &e.problem);
+        e.readable = readPreset(file, &e.values, &e.problem);
         e.notes = index.presets.value(e.path);
         entries << e;
     }
@@ -179,6 +206,12 @@ QList<Entry> scan(const QString &folder, const Index &index)
         return bank ? bank < 0 : a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
     return entries;
+}
+
+bool inBank(const Entry &entry, const QString &bank)
+{
+    return entry.bank.compare(bank, Qt::CaseInsensitive) == 0 ||
+           entry.bank.startsWith(bank + QLatin1Char('/'), Qt::CaseInsensitive);
 }
 
 bool matches(const Entry &entry, const QString &search)

@@ -52,8 +52,10 @@ struct IndexRead {
     QString keptAs;   // where a damaged one was put aside ("Library.json.damaged", " 2" ...)
 };
 // Reads the index of the library in folder. A damaged one is renamed aside (never replaced) and
-// the library goes on from its files alone.
-IndexRead readIndex(const QString &folder);
+// the library goes on from its files alone; a reader that only looks (the tool's list) leaves it
+// where it is.
+enum class WhenDamaged { PutAside, Leave };
+IndexRead readIndex(const QString &folder, WhenDamaged whenDamaged = WhenDamaged::PutAside);
 
 // Changes the index as it is on disk now (read again first: a change made meanwhile by another
 // editor stays) and writes it whole, or not at all. False with the reason; also when another
@@ -66,10 +68,11 @@ bool updateIndex(const QString &folder, const std::function<void(Index &)> &chan
 struct Entry {
     QString path;   // in the library, '/' between folders: "Live/Fat Sub.txt"
     QString name;   // the file's name without ".txt": "Fat Sub"
+    QString fileName; // "Fat Sub.txt"
     QString bank;   // its folder in the library: "Live" ("" for the top)
     QDateTime saved;
     bool readable = false;
-    QString problem; // why it is no preset ("Error loading file: ..."), when it is not readable
+    QString problem; // why it is no preset ("not a preset: it has 2 lines, ..."), when it is not readable
     PresetFile::PresetValues values{};
     Notes notes;
 };
@@ -81,4 +84,7 @@ QList<Entry> scan(const QString &folder, const Index &index);
 // Whether an entry is found by a search: every word of it in the name, the bank, a tag, the note
 // or the effect, upper or lower case alike. An empty search finds every entry.
 bool matches(const Entry &entry, const QString &search);
+// Whether an entry is in a bank or in one of its banks ("Live" holds "Live/Encore"), upper or
+// lower case alike.
+bool inBank(const Entry &entry, const QString &bank);
 } // namespace PresetLibrary

@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(found[3].bank, QString("Live/Encore"));
         QVERIFY(found[1].readable && found[3].readable);
         QVERIFY(!found[2].readable);
-        QVERIFY2(found[2].problem.startsWith("Error loading file: "), qPrintable(found[2].problem));
+        QVERIFY2(found[2].problem.startsWith("not a preset: it has 2 lines"), qPrintable(found[2].problem));
         QCOMPARE(bytesOf(dir.filePath("Live/notes.txt")), foreign);
     }
 
