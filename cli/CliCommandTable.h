@@ -120,4 +120,5 @@ int runRestore(Invocation &);
 int runCheckUpdate(Invocation &);
 
 int runLibraryList(Invocation &);
+int runSetlistShow(Invocation &);
 } // namespace Cli

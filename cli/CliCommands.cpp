@@ -105,6 +105,11 @@ const std::vector<Command> Commands = {
      "prints them as one JSON array for scripts; a file there that is no\n"
      "preset is listed with the reason",
      nullptr, nullptr, nullptr, Reach::Files, Failed, runLibraryList},
+    {"setlist", "show", 2, 2, "usage: setlist show NAME", Count, nullptr, false, false, false, false,
+     "setlist show NAME", "a setlist of the library: its presets in playing order, numbered; one\n"
+                          "whose file is gone or is no preset says so; exit 1 when there is no\n"
+                          "such setlist",
+     nullptr, nullptr, nullptr, Reach::Files, Failed, runSetlistShow},
     {"firmware", "verify", 1, 1, FirmwareWords, Count, nullptr, false, true, false, false,
      "firmware verify [--firmware N | --file IMAGE --firmware N]",
      "compares the pedal's flash with an image and its firmware number record\n"
@@ -187,7 +192,7 @@ int runCommand(const QStringList &args, QTextStream &out, QTextStream &err, Cloc
         return usageError(QStringLiteral("--file needs --firmware N: the number the pedal records for the image"));
     if (badSubcommandAt(BadSubcommand::AfterOptions))
         return usageError(wrongWords);
-    if ((!o.bank.isEmpty() || !o.tag.isEmpty() || o.json) && c.reach != Reach::Files)
+    if ((!o.bank.isEmpty() || !o.tag.isEmpty() || o.json) && c.run != runLibraryList)
         return usageError(QStringLiteral("--bank, --tag and --json go with library list"));
     if (!o.address.isEmpty() && !c.takesAddress)
         return usageError(QStringLiteral("--address goes with memory erase and memory dump"));

@@ -71,4 +71,27 @@ int runLibraryList(Invocation &i)
                       : QStringLiteral("No preset in %1 matches\n").arg(folder));
     return Ok;
 }
+int runSetlistShow(Invocation &i)
+{
+    const QString folder = UserFiles(UserFiles::defaultDocumentsFolder(), nullptr).userFile(QStringLiteral("Preset"));
+    const PresetLibrary::IndexRead index = PresetLibrary::readIndex(folder, PresetLibrary::WhenDamaged::Leave);
+    const QString name = i.rest.value(1);
+    if (!index.index.setlists.contains(name)) {
+        i.err << (index.state == PresetLibrary::IndexState::Damaged
+                      ? QStringLiteral("The library index cannot be read (%1), so no setlist is known.\n").arg(index.problem)
+                      : QStringLiteral("No setlist \"%1\" in the library%2\n")
+                            .arg(name, index.index.setlists.isEmpty()
+                                           ? QStringLiteral(": it has none")
+                                           : QStringLiteral("; it has: ") + index.index.setlists.keys().join(QStringLiteral(", "))));
+        return Failed;
+    }
+    int number = 0;
+    for (const PresetLibrary::Entry &e : PresetLibrary::setlist(folder, index.index, name)) {
+        i.out << ++number << "\t" << shownName(e);
+        if (!e.readable)
+            i.out << "\t" << e.problem;
+        i.out << "\n";
+    }
+    return Ok;
+}
 } // namespace Cli

@@ -181,25 +181,46 @@ bool updateIndex(const QString &folder, const std::function<void(Index &)> &chan
     return FileWriting::writeWhole(indexPath(folder), toJson(now.index), error);
 }
 
+namespace {
+Entry entryAt(const QDir &root, const QString &path, const Index &index)
+{
+    Entry e;
+    e.path = path;
+    const QFileInfo info(root.filePath(path));
+    e.name = info.completeBaseName();
+    e.fileName = info.fileName();
+    e.bank = QFileInfo(path).path();
+    if (e.bank == QLatin1String("."))
+        e.bank.clear();
+    e.saved = info.lastModified();
+    const QString clean = QDir::cleanPath(path);
+    if (QDir::isAbsolutePath(clean) || clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
+        e.problem = QStringLiteral("not in the library's folder"); // an index names no file elsewhere
+    else if (info.exists() || info.isSymLink())
+        e.readable = readPreset(info.filePath(), &e.values, &e.problem);
+    else
+        e.problem = QStringLiteral("its file is gone");
+    e.notes = index.presets.value(path);
+    return e;
+}
+} // namespace
+
+QList<Entry> setlist(const QString &folder, const Index &index, const QString &name)
+{
+    QList<Entry> entries;
+    const QDir root(folder);
+    for (const QString &path : index.setlists.value(name))
+        entries << entryAt(root, path, index);
+    return entries;
+}
+
 QList<Entry> scan(const QString &folder, const Index &index)
 {
     QList<Entry> entries;
     const QDir root(folder);
     QDirIterator it(folder, {QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString file = it.next();
-        Entry e;
-        e.path = root.relativeFilePath(file);
-        const QFileInfo info(file);
-        e.name = info.completeBaseName();
-        e.fileName = info.fileName();
-        e.bank = QFileInfo(e.path).path();
-        if (e.bank == QLatin1String("."))
-            e.bank.clear();
-        e.saved = info.lastModified();
-        e.readable = readPreset(file, &e.values, &e.problem);
-        e.notes = index.presets.value(e.path);
-        entries << e;
+        entries << entryAt(root, root.relativeFilePath(it.next()), index);
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         const int bank = a.bank.compare(b.bank, Qt::CaseInsensitive);

@@ -81,6 +81,11 @@ struct Entry {
 // read as a preset, with what index knows of it; sorted by bank, then name.
 QList<Entry> scan(const QString &folder, const Index &index);
 
+// A setlist's presets in playing order (one may stand twice), each read from its file; a preset
+// whose file is gone is there too, not readable, with the reason. Empty when index has no setlist
+// of that name.
+QList<Entry> setlist(const QString &folder, const Index &index, const QString &name);
+
 // Whether an entry is found by a search: every word of it in the name, the bank, a tag, the note
 // or the effect, upper or lower case alike. An empty search finds every entry.
 bool matches(const Entry &entry, const QString &search);

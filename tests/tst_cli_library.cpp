@@ -156,6 +156,38 @@ private slots:
         QCOMPARE(QDir(m_folder).entryList(QDir::Files).size(), 2);
     }
 
+    // A setlist in playing order, a preset twice, a file gone or no preset said on its line; a
+    // path in the index that leaves the library's folder is never read.
+    void setlistShow()
+    {
+        write("Live/Fat Sub.txt", PresetFile::fileBytes(valuesOf(2)));
+        write("Clean.txt", PresetFile::fileBytes(valuesOf(1)));
+        write("notes.txt", "shopping list\r\n");
+        QString error;
+        QVERIFY(PresetLibrary::updateIndex(
+            m_folder,
+            [](PresetLibrary::Index &i) {
+                i.setlists["Friday"] = {"Clean.txt", "Live/Fat Sub.txt", "Gone.txt", "notes.txt", "../../outside.txt",
+                                        "Clean.txt"};
+                i.setlists["Sunday"] = {};
+            },
+            &error));
+        Run r = run({"setlist", "show", "Friday"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString("1\tClean\n"
+                                "2\tLive/Fat Sub\n"
+                                "3\tGone.txt\tits file is gone\n"
+                                "4\tnotes.txt\tnot a preset: it has 1 lines, a preset has 20\n"
+                                "5\t../../outside.txt\tnot in the library's folder\n"
+                                "6\tClean\n"));
+        r = run({"setlist", "show", "Saturday"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString("No setlist \"Saturday\" in the library; it has: Friday, Sunday\n"));
+        r = run({"setlist", "show", "Sunday"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString());
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -169,6 +201,9 @@ private slots:
         QTest::addRow("--bank elsewhere") << QStringList{"--simulate", "get", "--bank", "Live"}
                                           << "quarnelo-cli: --bank, --tag and --json go with library list";
         QTest::addRow("--tag without a value") << QStringList{"library", "list", "--tag"} << "quarnelo-cli: --tag needs a value";
+        QTest::addRow("--json with a setlist") << QStringList{"setlist", "show", "Friday", "--json"}
+                                               << "quarnelo-cli: --bank, --tag and --json go with library list";
+        QTest::addRow("setlist without a name") << QStringList{"setlist", "show"} << "quarnelo-cli: usage: setlist show NAME";
     }
     void usageErrors()
     {
