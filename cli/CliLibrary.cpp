@@ -1,4 +1,4 @@
-// library list: the presets of the editor's library, read from its files; no pedal is asked.
+// library list and setlist show: the presets of the editor's library, read from its files; no pedal is asked.
 #include "cli/CliCommandTable.h"
 #include "presets/PresetLibrary.h"
 #include "support/UserFiles.h"
@@ -9,6 +9,9 @@
 
 namespace Cli {
 namespace {
+// The editor's Preset folder; the tool only reads it (a damaged index stays where it is).
+QString libraryFolder() { return UserFiles(UserFiles::defaultDocumentsFolder(), nullptr).userFile(PresetFile::FolderName); }
+
 QString shownName(const PresetLibrary::Entry &e)
 {
     // A preset by its bank and name; a file that is no preset by its file name.
@@ -35,7 +38,7 @@ QJsonObject jsonOf(const PresetLibrary::Entry &e)
 
 int runLibraryList(Invocation &i)
 {
-    const QString folder = UserFiles(UserFiles::defaultDocumentsFolder(), nullptr).userFile(QStringLiteral("Preset"));
+    const QString folder = libraryFolder();
     const PresetLibrary::IndexRead index = PresetLibrary::readIndex(folder, PresetLibrary::WhenDamaged::Leave);
     if (index.state == PresetLibrary::IndexState::Damaged)
         i.err << "The library index cannot be read (" << index.problem << "); the presets are listed from their files alone.\n";
@@ -71,9 +74,10 @@ int runLibraryList(Invocation &i)
                       : QStringLiteral("No preset in %1 matches\n").arg(folder));
     return Ok;
 }
+
 int runSetlistShow(Invocation &i)
 {
-    const QString folder = UserFiles(UserFiles::defaultDocumentsFolder(), nullptr).userFile(QStringLiteral("Preset"));
+    const QString folder = libraryFolder();
     const PresetLibrary::IndexRead index = PresetLibrary::readIndex(folder, PresetLibrary::WhenDamaged::Leave);
     const QString name = i.rest.value(1);
     if (!index.index.setlists.contains(name)) {

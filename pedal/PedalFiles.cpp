@@ -151,7 +151,7 @@ Task<PedalFiles::HandBackup> PedalFiles::backUpSettings(std::optional<QString> g
 
 QString PedalFiles::presetFolder()
 {
-    const QString folder = m_files.userFile(QStringLiteral("Preset"));
+    const QString folder = m_files.userFile(PresetFile::FolderName);
     QDir().mkpath(folder);
     return folder;
 }

@@ -102,6 +102,12 @@ std::optional<int> stateOf(int parameter, const QString &typed, BareNumber bare,
     case ControlKind::Dial: {
         const int full = steps(parameter);
         const QString levels = QStringLiteral("a level from 0 to %1").arg(DialMath::MaxLevel);
+        const auto bareLevel = [&text]() -> std::optional<int> {
+            const std::optional<int> level = wholeNumber(text);
+            if (!level || *level < 0 || *level > DialMath::MaxLevel)
+                return std::nullopt;
+            return DialMath::levelToAngle(*level);
+        };
         if (!full) {
             // A percentage of the range, to a tenth, or a bare level.
             static const QRegularExpression share(QStringLiteral("^(\\d{1,3}(?:[.,]\\d)?)\\s*%$"));
@@ -112,21 +118,14 @@ std::optional<int> stateOf(int parameter, const QString &typed, BareNumber bare,
                     return std::nullopt;
                 return DialMath::levelToAngle(int(std::lround(p * DialMath::MaxLevel / 100)));
             }
-            const std::optional<int> level = wholeNumber(text);
-            if (!level || *level < 0 || *level > DialMath::MaxLevel)
-                return std::nullopt;
-            return DialMath::levelToAngle(*level);
+            return bareLevel();
         }
         static const QRegularExpression stepOfFull(QStringLiteral("^(\\d{1,6})\\s*/\\s*(\\d{1,6})$"));
         const QRegularExpressionMatch ofFull = stepOfFull.match(text);
         *takes = bare == BareNumber::Step ? QStringLiteral("a step from 0 to %1").arg(full)
                                           : QStringLiteral("a step from 0/%1 to %1/%1 or %2").arg(full).arg(levels);
-        if (!ofFull.hasMatch() && bare == BareNumber::Level) {
-            const std::optional<int> level = wholeNumber(text);
-            if (!level || *level < 0 || *level > DialMath::MaxLevel)
-                return std::nullopt;
-            return DialMath::levelToAngle(*level);
-        }
+        if (!ofFull.hasMatch() && bare == BareNumber::Level)
+            return bareLevel();
         // A step shows where the pedal's report of that step shows, and sends a word the pedal
         // reports as that step.
         if (ofFull.hasMatch() && ofFull.captured(2).toInt() != full)

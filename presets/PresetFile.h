@@ -9,6 +9,8 @@
 #include <array>
 
 namespace PresetFile {
+// The per-user folder the editor keeps presets in (its library).
+inline const QString FolderName = QStringLiteral("Preset");
 constexpr int Values = 20;
 constexpr int FileBytes = 182;      // as the editor writes them
 constexpr qint64 MaxFileBytes = 4096; // a file larger than this is no preset, whatever it holds

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "pedal/Refusal.h"
@@ -7,20 +8,8 @@
 #include <QtTest>
 
 namespace {
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-Run run(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = Cli::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
-}
+using Run = CliRun;
+Run run(const QStringList &args) { return runCli(args); }
 } // namespace
 
 class TestCli : public QObject {

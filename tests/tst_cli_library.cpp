@@ -1,5 +1,6 @@
 // The tool's library list: the presets of the editor's Preset folder and its banks, filtered by
 // bank, tag and search words, as lines or as JSON; no pedal is asked.
+#include "CliRun.h"
 #include "cli/CliCommands.h"
 #include "presets/PresetLibrary.h"
 #include "support/UserFiles.h"
@@ -12,20 +13,8 @@
 #include <QtTest>
 
 namespace {
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-Run run(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = Cli::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
-}
+using Run = CliRun;
+Run run(const QStringList &args) { return runCli(args); }
 
 PresetFile::PresetValues valuesOf(quint32 first)
 {
@@ -45,7 +34,7 @@ QByteArray bytesOf(const QString &path)
 class TestCliLibrary : public QObject {
     Q_OBJECT
     // The test's own documents folder (ctest gives each test a private HOME).
-    QString m_folder = UserFiles(UserFiles::defaultDocumentsFolder(), nullptr).userFile(QStringLiteral("Preset"));
+    QString m_folder = UserFiles(UserFiles::defaultDocumentsFolder(), nullptr).userFile(PresetFile::FolderName);
 
     void write(const QString &path, const QByteArray &bytes)
     {

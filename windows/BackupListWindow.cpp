@@ -116,7 +116,7 @@ BackupListWindow::BackupListWindow(PedalService &service, QWidget *parent)
                 showDifferences();
         });
     }
-    showList();
+    // The folder is read when the window is shown (showEvent), and again when a backup is made.
 }
 
 QString BackupListWindow::madeFor(const BackupEntry &entry)

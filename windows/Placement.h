@@ -155,6 +155,21 @@ inline QSize frameOf(const QWidget *window, const QWidget *like = nullptr)
     return like ? frame + like->frameGeometry().size() - like->size() : frame;
 }
 
+// Moves window (frame: its size with its frame) to the free place nearest to preferred; one that
+// may be made smaller is, as far as its smallest size, to find a free place.
+inline void moveToFreeRoom(QWidget *window, QSize frame, QPoint preferred, QRect area)
+{
+    const QList<QRect> others = otherWindows(window);
+    if (window->minimumSize() != window->maximumSize() && !window->minimumSize().isNull()) {
+        const QSize border = frame - window->size();
+        const QRect place = freeFrame(frame, window->minimumSize() + border, preferred, others, area);
+        window->resize(place.size() - border);
+        window->move(place.topLeft());
+        return;
+    }
+    window->move(freePlace(frame, preferred, others, area));
+}
+
 // Moves window to its place beside anchor on anchor's screen, clear of the editor's other windows.
 inline void beside(QWidget *window, const QWidget *anchor, Side side, QPoint nudge = {})
 {
@@ -164,15 +179,7 @@ inline void beside(QWidget *window, const QWidget *anchor, Side side, QPoint nud
     const QRect area = screen->availableGeometry();
     const QSize frame = frameOf(window, anchor);
     const QPoint preferred = position(frame, anchor->frameGeometry(), area, side, nudge);
-    const QSize border = frame - window->size();
-    if (window->minimumSize() != window->maximumSize() && !window->minimumSize().isNull()) {
-        // One that may be made smaller is, as far as its smallest size, to find a free place.
-        const QRect place = freeFrame(frame, window->minimumSize() + border, preferred, otherWindows(window), area);
-        window->resize(place.size() - border);
-        window->move(place.topLeft());
-        return;
-    }
-    window->move(freePlace(frame, preferred, otherWindows(window), area));
+    moveToFreeRoom(window, frame, preferred, area);
 }
 inline void besideMain(QWidget *window, const QWidget *main, Side side, QPoint nudge = {})
 {
@@ -195,14 +202,6 @@ inline void ontoScreen(QWidget *window)
         window->resize(fitting);
         frame = fitting + margins;
     }
-    const QPoint preferred = onto(frame, window->frameGeometry().topLeft(), area);
-    if (window->minimumSize() != window->maximumSize() && !window->minimumSize().isNull()) {
-        // One that may be made smaller is, as far as its smallest size, to find a free place.
-        const QRect place = freeFrame(frame, window->minimumSize() + margins, preferred, otherWindows(window), area);
-        window->resize(place.size() - margins);
-        window->move(place.topLeft());
-        return;
-    }
-    window->move(freePlace(frame, preferred, otherWindows(window), area));
+    moveToFreeRoom(window, frame, onto(frame, window->frameGeometry().topLeft(), area), area);
 }
 } // namespace Placement
